@@ -1,0 +1,129 @@
+#include "FileIo.h"
+
+#include "Log.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool ReadFully(int fd, uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// A link is written through, as opening it for writing would: the file it names is replaced.
+std::string ResolveWriteTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            std::string target(resolved);
+            std::free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
+    // Non-blocking, so that a pipe named like a model cannot stall the run at open.
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) {
+        LogPrintf("Could not open file \"%s\"!\n", path.c_str());
+        return false;
+    }
+    struct stat info {};
+    const bool readable = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+                          info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= UINT32_MAX;
+    const auto size = readable ? static_cast<uint32_t>(info.st_size) : 0u;
+    if (!readable || !buffer.Resize(size) || !ReadFully(file.Get(), buffer.GetData(), size)) {
+        LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer) {
+    const std::string target = ResolveWriteTarget(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file that could not be opened for writing in place is not replaced either.
+    const std::string name = target.substr(target.rfind('/') + 1);
+    if (name.empty() || (exists && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))) {
+        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
+        return false;
+    }
+    std::string temp = FolderOf(target) + "/." + name + ".varnhold-XXXXXX";
+    CFileDescriptor fd(::mkstemp(temp.data()));
+    if (fd.Get() < 0) {
+        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
+        return false;
+    }
+    const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+    FILE* stream = ::fdopen(fd.Get(), "wb");
+    bool written = stream != nullptr && ::fchmod(fd.Get(), mode) == 0;
+    if (stream != nullptr) {
+        fd.Release();
+        const uint32_t length = buffer.GetLength();
+        written = written && (length == 0 || std::fwrite(buffer.GetData(), length, 1, stream) == 1);
+        written = std::fclose(stream) == 0 && written;
+    }
+    if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", path.c_str());
+        return false;
+    }
+    return true;
+}

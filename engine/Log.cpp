@@ -1,0 +1,45 @@
+#include "Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+ILogSink* g_pLogSink = nullptr;
+}
+
+ILogSink* SetLogSink(ILogSink* sink) {
+    g_pLogSink = sink;
+    return sink;
+}
+
+void LogPrintf(const char* format, ...) {
+    if (g_pLogSink == nullptr) {
+        return;
+    }
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (needed >= static_cast<int>(sizeof text)) {
+        // A replacement line with two long paths does not fit on the stack: format it whole.
+        std::string longText(static_cast<size_t>(needed) + 1, '\0');
+        std::vsnprintf(longText.data(), longText.size(), format, again);
+        va_end(again);
+        g_pLogSink->Append(longText.c_str());
+        return;
+    }
+    va_end(again);
+    if (needed >= 0) {
+        g_pLogSink->Append(text);
+    }
+}
+
+void ClearLog() {
+    if (g_pLogSink != nullptr) {
+        g_pLogSink->Clear();
+    }
+}

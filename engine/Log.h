@@ -1,0 +1,23 @@
+#pragma once
+
+// The process-wide log channel. Every message carries its own line end; a line may be built
+// from several calls.
+class ILogSink {
+public:
+    virtual void Append(const char* text) = 0;
+    virtual void Clear() = 0;
+
+protected:
+    ~ILogSink() = default;
+};
+
+// Installs the sink that receives every later log call and returns it.
+ILogSink* SetLogSink(ILogSink* sink);
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+// Formats like printf and hands the whole text to the sink; does nothing while none is installed.
+void LogPrintf(const char* format, ...);
+
+void ClearLog();

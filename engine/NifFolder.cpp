@@ -1,0 +1,63 @@
+#include "NifFolder.h"
+
+#include <algorithm>
+#include <dirent.h>
+
+namespace {
+
+bool HasNifExtension(const char* name) {
+    std::string_view text(name);
+    if (text.size() < 4) {
+        return false;
+    }
+    text.remove_prefix(text.size() - 4);
+    constexpr std::string_view kExtension = ".nif";
+    return std::equal(text.begin(), text.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+class CDirectory {
+public:
+    explicit CDirectory(const std::string& path) : m_pDir(::opendir(path.c_str())) {}
+    ~CDirectory() {
+        if (m_pDir != nullptr) {
+            ::closedir(m_pDir);
+        }
+    }
+    CDirectory(const CDirectory&) = delete;
+    CDirectory& operator=(const CDirectory&) = delete;
+    DIR* Get() const { return m_pDir; }
+
+private:
+    DIR* m_pDir;
+};
+
+} // namespace
+
+bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {
+    CDirectory dir(folder);
+    if (dir.Get() == nullptr) {
+        return false;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir.Get())) {
+        if (HasNifExtension(entry->d_name)) {
+            found.emplace_back(entry->d_name);
+        }
+    }
+    if (found.empty()) {
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    names.insert(names.end(), found.begin(), found.end());
+    return true;
+}
+
+bool IsDirectory(const std::string& path) {
+    return CDirectory(path).Get() != nullptr;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder + '/' + name;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Appends the names (no folder) of the entries directly in folder that match *.nif, without
+// regard to case, sorted in byte order. True when at least one name was listed.
+bool ListNifFiles(const std::string& folder, std::vector<std::string>& names);
+
+// True when path names a folder whose entries can be listed.
+bool IsDirectory(const std::string& path);
+
+// Joins a folder and a name with one separator, as typed: a folder that already ends in one
+// gives a doubled separator, which the file system reads as one.
+std::string JoinPath(const std::string& folder, const std::string& name);

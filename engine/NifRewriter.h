@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ByteBuffer.h"
+#include "ProgressSink.h"
+#include "ReplacementRule.h"
+#include "TextureRef.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Result of every run and of one file of a folder run.
+enum RunResult : int32_t {
+    RunFailed = 0,   // an error was logged; no (further) output was written
+    RunDone = 1,     // completed; for a file rewritten by rules, no reference matched
+    RunChanged = 2,  // completed, and at least one reference matched a rule
+    RunCancelled = 3 // the progress sink answered false
+};
+
+// The engine object: one per run, reporting to the sink given at construction.
+class CNifRewriter {
+public:
+    explicit CNifRewriter(IProgressSink* progress);
+    CNifRewriter(const CNifRewriter&) = delete;
+    CNifRewriter& operator=(const CNifRewriter&) = delete;
+
+    // The pause after each rewritten reference lets a window that pumps its events at every
+    // report stay smooth; a command-line run sets it to zero.
+    void SetReferencePause(std::chrono::milliseconds pause) { m_referencePause = pause; }
+
+    bool ReportProgress(int32_t current, int32_t total, float fraction);
+
+    // Finds the next texture reference from pos on. Returns its length with pos at its length
+    // field, ScanEnd or ScanCancelled. A reported string always reaches past the extension
+    // that led to it, so a walk that resumes after the string always moves forward.
+    int32_t FindNextTexture(uint32_t& pos, const CByteBuffer& buffer);
+
+    // Rebuilds input into output with every texture path passed through the rules. Returns
+    // null when the rebuild was stopped (outcome RunCancelled) or the output could not be held
+    // in memory (outcome RunFailed, nothing logged).
+    CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
+                               const std::vector<ReplacementRule>& rules, RunResult& outcome);
+
+    RunResult ProcessFile(const std::string& source, const std::string& destination,
+                          const std::vector<ReplacementRule>& rules, bool onlyModified);
+    RunResult ProcessFolder(const std::string& sourceDir, const std::string& destinationDir,
+                            const std::vector<ReplacementRule>& rules, bool onlyModified);
+
+    // Appends every texture reference of the file to table, in file order.
+    RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
+    // Writes source to destination with each listed reference replaced by its entry's path.
+    RunResult ReplaceTextures(const std::string& source, const std::string& destination,
+                              const std::vector<TextureRef>& table);
+
+private:
+    bool ReportPosition(uint64_t position, uint32_t length);
+
+    CByteBuffer m_input{4096};  // the file in work of a folder run
+    CByteBuffer m_output{4096}; // its rebuilt bytes
+    IProgressSink* m_pProgress;
+    int32_t m_current = 0; // file index in a folder run
+    int32_t m_total = 1;   // file count in a folder run
+    std::chrono::milliseconds m_referencePause{1};
+};

@@ -1,0 +1,140 @@
+#include "CommandLine.h"
+
+#include <charconv>
+
+const char* const kUsage =
+    "Usage:\n"
+    "  varnhold-cli list FILE\n"
+    "  varnhold-cli replace SOURCE DEST [INDEX=PATH]...\n"
+    "  varnhold-cli batch SOURCE_DIR DEST_DIR [--only-modified] RULE [RULE]...\n"
+    "      RULE is  --anywhere PATTERN REPLACEMENT | --beginning PATTERN REPLACEMENT"
+    " | --end PATTERN REPLACEMENT\n"
+    "  varnhold-cli --help | --version\n"
+    "\n"
+    "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE.\n"
+    "replace  writes SOURCE to DEST with the listed entries INDEX given new paths.\n"
+    "batch    rewrites every *.nif file of SOURCE_DIR into DEST_DIR by the rules, in order.\n";
+
+namespace {
+
+bool ParseAssignment(const std::string& arg, std::pair<uint32_t, std::string>& assignment) {
+    const size_t equals = arg.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        return false;
+    }
+    const char* first = arg.data();
+    const char* last = arg.data() + equals;
+    uint32_t index = 0;
+    const auto [end, status] = std::from_chars(first, last, index);
+    if (status != std::errc() || end != last) {
+        return false;
+    }
+    assignment = {index, arg.substr(equals + 1)};
+    return true;
+}
+
+bool ParseRuleOption(const std::string& option, RuleLocation& location) {
+    if (option == "--anywhere") {
+        location = Anywhere;
+    } else if (option == "--beginning") {
+        location = Beginning;
+    } else if (option == "--end") {
+        location = End;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseReplace(const std::vector<std::string>& args, CliRequest& request, std::string& error) {
+    for (size_t i = 3; i < args.size(); ++i) {
+        std::pair<uint32_t, std::string> assignment;
+        if (!ParseAssignment(args[i], assignment)) {
+            error = "'" + args[i] + "' is not INDEX=PATH";
+            return false;
+        }
+        for (const auto& earlier : request.newPaths) {
+            if (earlier.first == assignment.first) {
+                error = "index " + std::to_string(assignment.first) + " is given twice";
+                return false;
+            }
+        }
+        request.newPaths.push_back(std::move(assignment));
+    }
+    return true;
+}
+
+bool ParseBatch(const std::vector<std::string>& args, CliRequest& request, std::string& error) {
+    for (size_t i = 3; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        RuleLocation location = Anywhere;
+        if (option == "--only-modified") {
+            request.onlyModified = true;
+            continue;
+        }
+        if (!ParseRuleOption(option, location)) {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+        if (args.size() - i < 3) {
+            error = option + " needs a PATTERN and a REPLACEMENT";
+            return false;
+        }
+        if (args[i + 1].empty()) {
+            error = "the PATTERN of " + option + " is empty";
+            return false;
+        }
+        request.rules.push_back({args[i + 1], args[i + 2], location});
+        i += 2;
+    }
+    if (request.rules.empty()) {
+        error = "batch needs at least one RULE";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
+                      std::string& error) {
+    request = CliRequest{};
+    if (args.empty()) {
+        error = "no command given";
+        return false;
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "--version") {
+        request.command = command == "--version" ? CliCommand::Version : CliCommand::Help;
+        if (args.size() != 1) {
+            error = command + " takes no arguments";
+            return false;
+        }
+        return true;
+    }
+    if (command == "list") {
+        request.command = CliCommand::List;
+        if (args.size() != 2) {
+            error = "list takes exactly one FILE";
+            return false;
+        }
+        request.source = args[1];
+        return true;
+    }
+    if (command != "replace" && command != "batch") {
+        error = "unknown command '" + command + "'";
+        return false;
+    }
+    if (args.size() < 3) {
+        error = command + " needs a source and a destination";
+        return false;
+    }
+    request.source = args[1];
+    request.destination = args[2];
+    if (command == "replace") {
+        request.command = CliCommand::Replace;
+        return ParseReplace(args, request, error);
+    }
+    request.command = CliCommand::Batch;
+    return ParseBatch(args, request, error);
+}

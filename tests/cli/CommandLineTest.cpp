@@ -1,0 +1,73 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* error; // part of the message
+};
+
+TEST(CommandLine, RejectsMalformedArguments) {
+    const std::vector<UsageCase> cases = {
+        {{}, "no command"},
+        {{"frobnicate"}, "unknown command"},
+        {{"list"}, "exactly one FILE"},
+        {{"list", "a.nif", "b.nif"}, "exactly one FILE"},
+        {{"--version", "x"}, "takes no arguments"},
+        {{"replace", "a.nif"}, "source and a destination"},
+        {{"replace", "a.nif", "b.nif", "x=y"}, "INDEX=PATH"},
+        {{"replace", "a.nif", "b.nif", "=y"}, "INDEX=PATH"},
+        {{"replace", "a.nif", "b.nif", "-1=y"}, "INDEX=PATH"},
+        {{"replace", "a.nif", "b.nif", "1"}, "INDEX=PATH"},
+        {{"replace", "a.nif", "b.nif", "99999999999=y"}, "INDEX=PATH"},
+        {{"replace", "a.nif", "b.nif", "1=a", "1=b"}, "given twice"},
+        {{"batch", "src", "dst"}, "at least one RULE"},
+        {{"batch", "src", "dst", "--only-modified"}, "at least one RULE"},
+        {{"batch", "src", "dst", "--anywhere", "a"}, "PATTERN and a REPLACEMENT"},
+        {{"batch", "src", "dst", "--end", "", "x"}, "PATTERN of --end is empty"},
+        {{"batch", "src", "dst", "--middle", "a", "b"}, "unknown option"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        CliRequest request;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.args, request, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, ReplaceTakesIndexedPathsAsBytes) {
+    CliRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"replace", "in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"}, request, error))
+        << error;
+    EXPECT_EQ(request.command, CliCommand::Replace);
+    EXPECT_EQ(request.source, "in.nif");
+    EXPECT_EQ(request.destination, "out.nif");
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {2, "a=b\\c.dds"}, {0, ""}, {1, "\xe9.dds"}};
+    EXPECT_EQ(request.newPaths, expected);
+}
+
+TEST(CommandLine, BatchKeepsRuleOrderAndLocations) {
+    CliRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"batch", "s", "d", "--end", ".tga", ".dds", "--only-modified",
+                                  "--beginning", "Textures", "textures", "--anywhere", "a", ""},
+                                 request, error))
+        << error;
+    EXPECT_EQ(request.command, CliCommand::Batch);
+    EXPECT_TRUE(request.onlyModified);
+    ASSERT_EQ(request.rules.size(), 3u);
+    EXPECT_EQ(request.rules[0].location, End);
+    EXPECT_EQ(request.rules[0].pattern, ".tga");
+    EXPECT_EQ(request.rules[1].location, Beginning);
+    EXPECT_EQ(request.rules[1].replacement, "textures");
+    EXPECT_EQ(request.rules[2].location, Anywhere);
+    EXPECT_EQ(request.rules[2].replacement, "");
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "Commands.h"
+#include "Interrupt.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reference(const std::string& path) {
+    const auto n = static_cast<uint32_t>(path.size());
+    std::string field{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF),
+                      static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24)};
+    return field + path;
+}
+
+// A small model: filler, three references, filler.
+std::string Model() {
+    return std::string("NIF\x01\x02", 5) + Reference("textures\\a.dds") + std::string(7, '\xff') +
+           Reference("textures\\b.tga") + std::string("\x00\x10", 2) +
+           Reference("textures\\c.dds") + std::string(3, '\x7f');
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ClearStopRequest();
+        m_dir = fs::temp_directory_path() /
+                ("varnhold-cli-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_out = std::tmpfile();
+        m_err = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(m_out);
+        std::fclose(m_err);
+        fs::remove_all(m_dir);
+        ClearStopRequest();
+    }
+
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "varnhold-cli");
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        return RunCommandLine(static_cast<int>(argv.size()), argv.data(), m_out, m_err);
+    }
+
+    static std::string Contents(std::FILE* stream) {
+        std::fflush(stream);
+        std::rewind(stream);
+        std::string text;
+        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+            text.push_back(static_cast<char>(c));
+        }
+        return text;
+    }
+    std::string Out() { return Contents(m_out); }
+    std::string Err() { return Contents(m_err); }
+    std::string P(const std::string& name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+    std::FILE* m_out = nullptr;
+    std::FILE* m_err = nullptr;
+};
+
+TEST_F(CommandsTest, ListPrintsIndexOffsetAndPathWithTheLogOnStandardError) {
+    WriteFile(P("m.nif"), Model());
+    EXPECT_EQ(Run({"list", P("m.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t5\ttextures\\a.dds\n1\t30\ttextures\\b.tga\n2\t50\ttextures\\c.dds\n");
+    EXPECT_EQ(Err(), "Reading file.\nSearching for textures.\nOperation completed successfully.\n");
+}
+
+TEST_F(CommandsTest, ListFailures) {
+    WriteFile(P("empty.nif"), "");
+    EXPECT_EQ(Run({"list", P("missing.nif")}), kExitFailed);
+    EXPECT_EQ(Run({"list", P("empty.nif")}), kExitFailed);
+    EXPECT_EQ(Run({"list", ""}), kExitFailed);
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Err(), "Reading file.\nCould not open file \"" + P("missing.nif") +
+                         "\"!\nReading file.\nFatal error: Faild to read file \"" + P("empty.nif") +
+                         "\"!\nNo source file selected.\n");
+}
+
+TEST_F(CommandsTest, ReplaceGivesNamedEntriesTheirNewPaths) {
+    WriteFile(P("m.nif"), Model());
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "1=tex\\longer\\b.dds"}), kExitOk);
+    EXPECT_EQ(Out(), "Reading file.\nReplacing textures.\n"
+                     "  textures\\b.tga => tex\\longer\\b.dds\n"
+                     "Writing output.\nOperation completed successfully.\n");
+    EXPECT_EQ(Err(), "");
+    std::string expected = Model();
+    expected.replace(30, 18, Reference("tex\\longer\\b.dds"));
+    EXPECT_EQ(ReadFile(P("out.nif")), expected);
+}
+
+TEST_F(CommandsTest, ReplaceOverTheSourceItself) {
+    WriteFile(P("m.nif"), Model());
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("m.nif"), "0=x.dds"}), kExitOk);
+    std::string expected = Model();
+    expected.replace(5, 18, Reference("x.dds"));
+    EXPECT_EQ(ReadFile(P("m.nif")), expected);
+}
+
+TEST_F(CommandsTest, ReplaceRefusalsWriteNothing) {
+    WriteFile(P("m.nif"), Model());
+    WriteFile(P("plain.nif"), "no textures in here");
+    EXPECT_EQ(Run({"replace", P("plain.nif"), P("out.nif")}), kExitFailed);
+    EXPECT_EQ(Out(), "File has no external texture references!\n");
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "3=x.dds"}), kExitUsage);
+    EXPECT_NE(Err().find("there is no entry 3"), std::string::npos) << Err();
+    EXPECT_FALSE(fs::exists(P("out.nif")));
+}
+
+TEST_F(CommandsTest, ReplaceShowsTheListingFailureOnStandardError) {
+    EXPECT_EQ(Run({"replace", P("missing.nif"), P("out.nif")}), kExitFailed);
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Err(), "Reading file.\nCould not open file \"" + P("missing.nif") + "\"!\n");
+}
+
+TEST_F(CommandsTest, BatchRewritesTheFolderWithTheRunLog) {
+    fs::create_directory(P("src"));
+    WriteFile(P("src/a.nif"), Model());
+    WriteFile(P("src/b.NIF"), "nothing to see");
+    WriteFile(P("src/notes.txt"), "ignored");
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--end", ".tga", ".dds", "--beginning",
+                   "textures\\", "tex\\"}),
+              kExitOk);
+    EXPECT_EQ(Out(), "Created directory \"" + P("dst") +
+                         "\".\n"
+                         "a.nif\n"
+                         "  textures\\a.dds => tex\\a.dds\n"
+                         "  textures\\b.tga => tex\\b.dds\n"
+                         "  textures\\c.dds => tex\\c.dds\n"
+                         "b.NIF copied.\n"
+                         "Operation completed successfully.\n");
+    EXPECT_EQ(ReadFile(P("dst/b.NIF")), "nothing to see");
+    EXPECT_EQ(ReadFile(P("dst/a.nif")).size(), Model().size() - 15);
+    EXPECT_FALSE(fs::exists(P("dst/notes.txt")));
+}
+
+TEST_F(CommandsTest, BatchRefusesFoldersLikeTheWindow) {
+    WriteFile(P("file"), "x");
+    fs::create_directory(P("src"));
+    WriteFile(P("src/a.nif"), Model());
+    EXPECT_EQ(Run({"batch", P("file"), P("dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Run({"batch", P("src"), P("no/such/dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Run({"batch", "", P("dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Run({"batch", P("src"), "", "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Out(), "Source directory \"" + P("file") +
+                         "\" is not a directory!\n"
+                         "Destination directory \"" +
+                         P("no/such/dst") +
+                         "\" could not be created!\n"
+                         "No source directory specified!\n"
+                         "No destination directory specified!\n");
+    EXPECT_FALSE(fs::exists(P("dst")));
+}
+
+TEST_F(CommandsTest, BatchFailureEndsWithTheEngineMessage) {
+    fs::create_directory(P("src"));
+    fs::create_directory(P("dst"));
+    WriteFile(P("src/empty.nif"), "");
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Out(), "empty.nif" + std::string("Fatal error: Faild to read file \"") + P("src") +
+                         "/empty.nif\"!\n");
+    fs::remove(P("src/empty.nif"));
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_NE(Out().find("No input files found.\n"), std::string::npos);
+}
+
+TEST_F(CommandsTest, InterruptStopsWithoutWriting) {
+    fs::create_directory(P("src"));
+    WriteFile(P("src/a.nif"), Model());
+    WriteFile(P("m.nif"), Model());
+    InstallInterruptHandler();
+    std::raise(SIGINT);
+    ASSERT_TRUE(StopRequested());
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitInterrupted);
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "0=x.dds"}), kExitInterrupted);
+    EXPECT_EQ(Run({"list", P("m.nif")}), kExitInterrupted);
+    EXPECT_EQ(Out(), "Created directory \"" + P("dst") + "\".\n\nAborted.\nAborted.\n");
+    EXPECT_EQ(Err(), "Reading file.\nAborted.\n");
+    EXPECT_TRUE(fs::is_empty(P("dst")));
+    EXPECT_FALSE(fs::exists(P("out.nif")));
+}
+
+TEST_F(CommandsTest, HelpAndVersion) {
+    EXPECT_EQ(Run({"--version"}), kExitOk);
+    EXPECT_EQ(Run({"--help"}), kExitOk);
+    EXPECT_EQ(Out(), std::string("varnhold-cli 0.30\n") + kUsage);
+    EXPECT_EQ(Run({"batch", "a"}), kExitUsage);
+    EXPECT_EQ(Err().rfind("varnhold-cli: batch needs a source and a destination\n", 0), 0u);
+}
+
+} // namespace

@@ -48,25 +48,33 @@ bool ReadFully(int fd, uint8_t* data, size_t size) {
     return true;
 }
 
-// A link is written through, as opening it for writing would: the file it names is replaced.
-std::string ResolveWriteTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A link is written through, as opening it for writing would: the file it names is replaced,
+// or created when it does not exist yet.
+std::string ResolveWriteTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string target(resolved);
+        std::free(resolved);
+        return target;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) {
+        return path;
+    }
+    target.resize(static_cast<size_t>(length));
+    return target.front() == '/' ? target : FolderOf(path) + '/' + target;
 }
 
 mode_t NewFileMode() {
@@ -99,9 +107,11 @@ bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer) {
     const std::string target = ResolveWriteTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A file that could not be opened for writing in place is not replaced either.
+    // What could not be opened for writing in place is not replaced either, nor is anything
+    // but a regular file (a device or a pipe named like a model).
     const std::string name = target.substr(target.rfind('/') + 1);
-    if (name.empty() || (exists && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))) {
+    if (name.empty() ||
+        (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))) {
         LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
         return false;
     }

@@ -61,8 +61,10 @@ int32_t CNifRewriter::FindNextTexture(uint32_t& pos, const CByteBuffer& buffer) 
     }
     uint32_t field = hit;
     const int32_t found = LocateLengthField(field, buffer);
-    // A string that ends at or before the hit would send the walk back to the same hit.
-    if (found < 0 || static_cast<uint64_t>(field) + 4 + static_cast<uint64_t>(found) <= hit) {
+    // A string that ends at or before the hit would send the walk back to the same hit, and a
+    // field in front of pos lies inside the string before: either would go back.
+    if (found < 0 || field < pos ||
+        static_cast<uint64_t>(field) + 4 + static_cast<uint64_t>(found) <= hit) {
         return ScanEnd;
     }
     pos = field;

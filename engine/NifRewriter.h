@@ -32,13 +32,15 @@ public:
     bool ReportProgress(int32_t current, int32_t total, float fraction);
 
     // Finds the next texture reference from pos on. Returns its length with pos at its length
-    // field, ScanEnd or ScanCancelled. A reported string always reaches past the extension
-    // that led to it, so a walk that resumes after the string always moves forward.
+    // field, ScanEnd or ScanCancelled. A reported field never lies before pos and its string
+    // always reaches past the extension that led to it, so a walk that resumes after the string
+    // always moves forward.
     int32_t FindNextTexture(uint32_t& pos, const CByteBuffer& buffer);
 
     // Rebuilds input into output with every texture path passed through the rules. Returns
-    // null when the rebuild was stopped (outcome RunCancelled) or the output could not be held
-    // in memory (outcome RunFailed, nothing logged).
+    // null when a report after a reference stopped the rebuild (outcome RunCancelled) or the
+    // output could not be held in memory (outcome RunFailed, nothing logged); a stop at a
+    // scanner tick or at the closing report returns the output with RunCancelled.
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
 

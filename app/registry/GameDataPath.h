@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// Where the game keeps its Data folder, from the game's own registry entry.
+namespace reg {
+
+// The path without its last character when that is a backslash (one only, also when there
+// are several).
+std::string StripTrailingBackslash(const std::string& path);
+
+// The Windows path of the game's Data folder: "Installed Path" of
+// "SOFTWARE\Bethesda Softworks\Oblivion" under HKEY_LOCAL_MACHINE, else under
+// HKEY_CURRENT_USER, followed by "\Data"; empty when the key is missing or its value is not a
+// text of at most 259 characters. A key under HKEY_LOCAL_MACHINE without a usable value gives
+// empty: the one under HKEY_CURRENT_USER is then not asked.
+std::string GetGameDataPath();
+
+// The Linux path for a Windows path of the Wine prefix: C: through the prefix's dosdevices/c:
+// when that exists, else drive_c; Z: is the root folder; other drives go through
+// dosdevices/<letter>:. Backslashes become slashes; an empty path stays empty, and so does a
+// drive path when there is no prefix.
+std::string MapWindowsPath(const std::string& windowsPath, const std::string& prefix);
+
+// GetGameDataPath mapped into the prefix whose system.reg is HKEY_LOCAL_MACHINE.
+std::string GetGameDataFolder();
+
+} // namespace reg

@@ -1,0 +1,115 @@
+#include "DialogTemplates.h"
+
+#include "WinStyles.h"
+
+namespace {
+
+constexpr const char* kDialogFont = "MS Sans Serif";
+constexpr int kDialogFontPoints = 8;
+
+// Every control of a template is a visible child window.
+constexpr uint32_t kControl = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kLeftText = kControl | SS_LEFT | WS_GROUP;
+constexpr uint32_t kPushButton = kControl | BS_PUSHBUTTON | WS_TABSTOP;
+constexpr uint32_t kDefaultButton = kControl | BS_DEFPUSHBUTTON | WS_TABSTOP;
+constexpr uint32_t kPathEdit = kControl | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr uint32_t kProgressBar = kControl | WS_BORDER | PBS_SMOOTH;
+
+constexpr DialogItem kAboutItems[] = {
+    {IDC_ABOUT_VERSION, kClassStatic, "Varnhold v0.30", 5, 5, 119, 8,
+     kControl | SS_LEFT | SS_NOPREFIX, 0},
+    {IDC_ABOUT_CREDITS, kClassStatic,
+     "Rewrites the texture paths of Oblivion models. Made by the Varnhold team.", 5, 20, 155, 25,
+     kControl | SS_LEFT, 0},
+    {1, kClassButton, "OK", 5, 55, 50, 14, kDefaultButton, 0},
+};
+
+constexpr DialogItem kMainItems[] = {
+    {1008, kClassEdit, nullptr, 12, 190, 255, 55,
+     kControl | WS_BORDER | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_READONLY | ES_AUTOHSCROLL |
+         ES_AUTOVSCROLL | ES_MULTILINE,
+     0},
+    {1030, kClassTab, nullptr, 12, 5, 255, 180, kControl, 0},
+    {1032, kClassStatic, nullptr, 19, 25, 242, 151, kControl | WS_GROUP | SS_LEFTNOWORDWRAP, 0},
+};
+
+constexpr DialogItem kConfirmItems[] = {
+    {6, kClassButton, "&Yes", 5, 57, 50, 14, kDefaultButton, 0},
+    {7, kClassButton, "&No", 60, 57, 50, 14, kPushButton, 0},
+    {1, kClassButton, "&Ok", 67, 57, 50, 14, kDefaultButton, 0},
+    {1013, kClassButton, "Do not show again.", 5, 43, 175, 10,
+     kControl | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+    {1022, kClassStatic, "MESSAGE", 5, 5, 175, 35, kLeftText, 0},
+};
+
+constexpr DialogItem kSingleItems[] = {
+    {1033, kClassButton, "&Replace", 0, 224, 50, 14, kDefaultButton, 0},
+    {1025, kClassListView, nullptr, 0, 86, 255, 114,
+     kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+    {1026, kClassStatic, "&Textures", 0, 75, 28, 8, kLeftText, 0},
+    {1027, kClassStatic, "&Source File", 0, 0, 36, 8, kLeftText, 0},
+    {1028, kClassEdit, nullptr, 0, 10, 238, 12, kPathEdit, 0},
+    {1029, kClassButton, "...", 239, 10, 15, 12, kPushButton, 0},
+    {1030, kClassStatic, "&Destination File", 0, 25, 49, 8, kLeftText, 0},
+    {1031, kClassEdit, nullptr, 0, 35, 238, 12, kPathEdit, 0},
+    {1032, kClassButton, "...", 239, 35, 15, 12, kPushButton, 0},
+    {1038, kClassStatic, "&Prefix", 0, 50, 18, 8, kLeftText, 0},
+    {1039, kClassEdit, nullptr, 0, 60, 255, 12, kPathEdit, 0},
+    {1034, kClassProgress, nullptr, 0, 215, 255, 6, kProgressBar, 0},
+};
+
+constexpr DialogItem kMultiItems[] = {
+    {1018, kClassStatic, "&Source Directory", 0, 0, 75, 8, kLeftText, 0},
+    {1009, kClassEdit, nullptr, 0, 10, 238, 12, kPathEdit, WS_EX_ACCEPTFILES},
+    {1001, kClassButton, "...", 240, 10, 15, 12, kPushButton, 0},
+    {1014, kClassButton, nullptr, 242, 24, 11, 10, kPushButton, 0},
+    {1019, kClassStatic, "&Destination Directory", 0, 25, 75, 8, kLeftText, 0},
+    {1010, kClassEdit, nullptr, 0, 35, 238, 12, kPathEdit, WS_EX_ACCEPTFILES},
+    {1003, kClassButton, "...", 240, 35, 15, 12, kPushButton, 0},
+    {1020, kClassStatic, "&Replacements", 0, 49, 255, 8, kLeftText, 0},
+    {1015, kClassListView, nullptr, 0, 59, 255, 40,
+     kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+         LVS_EDITLABELS,
+     0},
+    {1016, kClassButton, "+", 0, 101, 10, 10, kPushButton, 0},
+    {1017, kClassButton, "-", 10, 101, 10, 10, kPushButton | WS_DISABLED, 0},
+    {1012, kClassProgress, nullptr, 0, 115, 255, 6, kProgressBar, 0},
+    {1013, kClassProgress, nullptr, 0, 123, 255, 6, kProgressBar, 0},
+    {1007, kClassButton, "Star&t", 0, 135, 50, 14, kPushButton, 0},
+    {1011, kClassButton, "St&op", 50, 135, 50, 14, kPushButton | WS_DISABLED, 0},
+    {1024, kClassButton, "Only &Modified", 106, 135, 60, 14,
+     kControl | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+};
+
+constexpr uint32_t kChildDialog = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr uint32_t kModalBox = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
+constexpr DialogTemplate kTemplates[] = {
+    {IDD_ABOUTBOX, "About Varnhold", 167, 76, kModalBox, 0, kDialogFont, kDialogFontPoints,
+     kAboutItems},
+    {IDD_MAIN, "Varnhold", 271, 254,
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+         WS_MAXIMIZEBOX | DS_3DLOOK,
+     WS_EX_APPWINDOW, kDialogFont, kDialogFontPoints, kMainItems},
+    {IDD_CONFIRM, "Dialog", 186, 76, kModalBox, 0, kDialogFont, kDialogFontPoints, kConfirmItems},
+    {IDD_SINGLE, nullptr, 255, 239, kChildDialog, 0, kDialogFont, kDialogFontPoints, kSingleItems},
+    {IDD_MULTI, nullptr, 255, 151, kChildDialog, 0, kDialogFont, kDialogFontPoints, kMultiItems},
+};
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    for (const DialogTemplate& dialogTemplate : kTemplates) {
+        if (dialogTemplate.id == id) {
+            return &dialogTemplate;
+        }
+    }
+    return nullptr;
+}
+
+const char* LoadResourceString(int id) {
+    if (id == IDS_ABOUTBOX) {
+        return "&About Varnhold...";
+    }
+    return "";
+}

@@ -1,0 +1,49 @@
+#include "LogEdit.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int kFlushIntervalMs = 25;
+
+} // namespace
+
+CLogEdit::CLogEdit(QWidget* parent) : CAutoScrollEdit(parent) {
+    setReadOnly(true);
+    // A read-only edit still has a caret: the keyboard moves and extends the selection.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(&m_timer, &QTimer::timeout, this, &CLogEdit::Flush);
+    m_timer.start(kFlushIntervalMs);
+}
+
+void CLogEdit::Append(const char* text) {
+    QString converted = QString::fromLatin1(text);
+    converted.replace(u'\n', QStringLiteral("\r\n"));
+    m_strPending += converted;
+    m_bPending = true;
+}
+
+void CLogEdit::Clear() {
+    SetTextAndCheck(QString());
+}
+
+void CLogEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_A && event->modifiers().testFlag(Qt::ControlModifier)) {
+        selectAll();
+        ensureCursorVisible();
+    }
+    // The plain edit's handling, not CAutoScrollEdit's: nothing here is typed.
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CLogEdit::Flush() {
+    if (!m_bPending) {
+        return;
+    }
+    SetTextAndCheck(WindowText() + m_strPending);
+    m_strPending.clear();
+    m_bPending = false;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}

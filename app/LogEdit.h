@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AutoScrollEdit.h"
+#include "Log.h"
+
+#include <QString>
+#include <QTimer>
+
+// The log pane: a read-only CAutoScrollEdit that is the process-wide log sink. Appended text
+// is only collected; every 25 ms the collected text is added to the pane in one step, the
+// scroll bars are decided for the whole new text and the pane scrolls to its end.
+//
+// The flush timer starts when the pane is constructed, which is when the main window's
+// template makes it, and runs until the pane is destroyed.
+class CLogEdit : public CAutoScrollEdit, public ILogSink {
+    Q_OBJECT
+
+public:
+    explicit CLogEdit(QWidget* parent = nullptr);
+
+    // Collects the text (engine bytes, taken as Latin-1) with each "\n" made "\r\n"; nothing
+    // is shown before the next tick.
+    void Append(const char* text) override;
+    // Empties the pane at once; text collected before stays for the next tick.
+    void Clear() override;
+
+    // Text collected since the last flush, line ends already converted.
+    QString m_strPending;
+    // True while m_strPending waits for the next tick.
+    bool m_bPending = false;
+
+protected:
+    // Ctrl+A selects the whole text; the pane is read-only, so typing changes nothing and
+    // does not re-check the bars.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Flush();
+
+    QTimer m_timer;
+};

@@ -1,0 +1,309 @@
+#include "LogEdit.h"
+#include "AutoScrollEdit.h"
+#include "GuiTest.h"
+#include "Log.h"
+
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QWidget>
+
+namespace {
+
+// The panes live inside a shown window, as in the main window, so that resizing them takes
+// effect at once.
+class Host {
+public:
+    Host() {
+        m_window.resize(800, 600);
+        m_window.show();
+    }
+    QWidget* Window() { return &m_window; }
+
+private:
+    QWidget m_window;
+};
+
+// Starts from the state the main window gives the pane: both bars hidden.
+void HideBars(CAutoScrollEdit& edit) {
+    edit.ShowHorzBar(false);
+    edit.ShowVertBar(false);
+}
+
+// Resizes the edit so that its viewport, the area the text is measured against, gets
+// exactly this size.
+void SetClientSize(CAutoScrollEdit& edit, QSize client) {
+    edit.resize(edit.size() + (client - edit.viewport()->size()));
+    QCOMPARE(edit.viewport()->size(), client);
+}
+
+int LineHeight(const CAutoScrollEdit& edit) {
+    return edit.fontMetrics().height();
+}
+
+} // namespace
+
+class TestLogEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithBothBars();
+    void appendConvertsLineEnds_data();
+    void appendConvertsLineEnds();
+    void flushShowsLinesAndScrollsToEnd();
+    void appendsWithinOneTickAppearTogether();
+    void clearWhilePending();
+    void scrollBars_data();
+    void scrollBars();
+    void shrinkingKeepsBarsUntilFlush();
+    void typingRechecksBars();
+    void ctrlASelectsAll();
+    void logPrintfReachesPane();
+};
+
+void TestLogEdit::startsWithBothBars() {
+    CAutoScrollEdit edit;
+    QVERIFY(edit.m_bHorzShown);
+    QVERIFY(edit.m_bVertShown);
+    QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // A bar is only touched when its state changes.
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit.ShowHorzBar(true);
+    QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    edit.ShowVertBar(false);
+    QVERIFY(!edit.m_bVertShown);
+    QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestLogEdit::appendConvertsLineEnds_data() {
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("line feed") << QByteArray("one\ntwo") << QStringLiteral("one\r\ntwo")
+                               << QStringLiteral("one\ntwo");
+    QTest::newRow("existing CR LF")
+        << QByteArray("one\r\ntwo") << QStringLiteral("one\r\r\ntwo") << QStringLiteral("one\ntwo");
+    QTest::newRow("empty lines") << QByteArray("\n\n") << QStringLiteral("\r\n\r\n")
+                                 << QStringLiteral("\n\n");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo") << QStringLiteral("one\rtwo")
+                             << QStringLiteral("onetwo");
+}
+
+void TestLogEdit::appendConvertsLineEnds() {
+    QFETCH(QByteArray, appended);
+    QFETCH(QString, pending);
+    QFETCH(QString, shown);
+
+    CLogEdit edit;
+    edit.Append(appended.constData());
+    QCOMPARE(edit.m_strPending, pending);
+    QVERIFY(edit.m_bPending);
+    QCOMPARE(edit.WindowText(), QString());
+
+    QTRY_VERIFY(!edit.m_bPending);
+    QCOMPARE(edit.m_strPending, QString());
+    QCOMPARE(edit.WindowText(), pending);
+    QCOMPARE(edit.toPlainText(), shown);
+}
+
+void TestLogEdit::flushShowsLinesAndScrollsToEnd() {
+    Host host;
+    CLogEdit edit(host.Window());
+    edit.show();
+    HideBars(edit);
+    SetClientSize(edit, QSize(300, 3 * LineHeight(edit)));
+
+    edit.Append("first\nsecond");
+    QTRY_COMPARE(edit.toPlainText(), QStringLiteral("first\nsecond"));
+    QCOMPARE(edit.document()->blockCount(), 2);
+
+    for (int i = 0; i < 20; ++i) {
+        edit.Append("another line\n");
+    }
+    QTRY_VERIFY(!edit.m_bPending);
+    QVERIFY(edit.m_bVertShown);
+    const QScrollBar* bar = edit.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestLogEdit::appendsWithinOneTickAppearTogether() {
+    CLogEdit edit;
+    edit.Append("one ");
+    edit.Append("two\n");
+    QCOMPARE(edit.m_strPending, QStringLiteral("one two\r\n"));
+    QCOMPARE(edit.WindowText(), QString());
+    QTRY_COMPARE(edit.WindowText(), QStringLiteral("one two\r\n"));
+
+    edit.Append("three");
+    QTRY_COMPARE(edit.WindowText(), QStringLiteral("one two\r\nthree"));
+}
+
+void TestLogEdit::clearWhilePending() {
+    CLogEdit edit;
+    edit.Append("old\n");
+    QTRY_COMPARE(edit.WindowText(), QStringLiteral("old\r\n"));
+
+    edit.Append("new\n");
+    edit.Clear();
+    QCOMPARE(edit.WindowText(), QString());
+    QCOMPARE(edit.toPlainText(), QString());
+    QVERIFY(edit.m_bPending);
+    QTRY_COMPARE(edit.WindowText(), QStringLiteral("new\r\n"));
+}
+
+void TestLogEdit::scrollBars_data() {
+    // The client is given as the width of a text plus some pixels and as a number of lines
+    // plus some pixels, so that the rows hold whatever the font is.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widthOf");
+    QTest::addColumn<int>("extraWidth");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("extraHeight");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+
+    const QString wide = QStringLiteral("a rather long line of text");
+    QTest::newRow("3 lines, pane 2 high")
+        << QStringLiteral("one\r\ntwo\r\nsix") << wide << 0 << 2 << 0 << false << true;
+    QTest::newRow("3 lines, pane 10 high")
+        << QStringLiteral("one\r\ntwo\r\nsix") << wide << 0 << 10 << 0 << false << false;
+    QTest::newRow("trailing line feed is one more line")
+        << QStringLiteral("one\r\ntwo\r\n") << wide << 0 << 3 << 0 << false << true;
+    QTest::newRow("2 lines, pane 3 high")
+        << QStringLiteral("one\r\ntwo") << wide << 0 << 3 << 0 << false << false;
+    QTest::newRow("empty text is one line") << QString() << wide << 0 << 1 << 0 << false << true;
+    QTest::newRow("line as wide as the client") << wide << wide << 0 << 5 << 0 << true << false;
+    QTest::newRow("line one pixel narrower") << wide << wide << 1 << 5 << 0 << false << false;
+    QTest::newRow("wide line after a short one")
+        << QStringLiteral("one\r\n") + wide << wide << 0 << 5 << 0 << true << false;
+    // The horizontal bar takes height from the viewport; the vertical decision still uses the
+    // height measured before.
+    QTest::newRow("client measured before the bars change")
+        << wide + QStringLiteral("\r\nx") << wide << 0 << 2 << 1 << true << false;
+}
+
+void TestLogEdit::scrollBars() {
+    QFETCH(QString, text);
+    QFETCH(QString, widthOf);
+    QFETCH(int, extraWidth);
+    QFETCH(int, lines);
+    QFETCH(int, extraHeight);
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+
+    Host host;
+    CAutoScrollEdit edit(host.Window());
+    edit.show();
+    HideBars(edit);
+    SetClientSize(edit, QSize(edit.fontMetrics().horizontalAdvance(widthOf) + extraWidth,
+                              lines * LineHeight(edit) + extraHeight));
+
+    edit.SetTextAndCheck(text);
+    QCOMPARE(edit.m_bHorzShown, horizontal);
+    QCOMPARE(edit.m_bVertShown, vertical);
+    QCOMPARE(edit.horizontalScrollBarPolicy(),
+             horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit.verticalScrollBarPolicy(),
+             vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit.WindowText(), text);
+}
+
+void TestLogEdit::shrinkingKeepsBarsUntilFlush() {
+    Host host;
+    CLogEdit edit(host.Window());
+    edit.show();
+    HideBars(edit);
+    SetClientSize(edit, QSize(400, 10 * LineHeight(edit)));
+    edit.Append("one\ntwo\nthree");
+    QTRY_VERIFY(!edit.m_bPending);
+    QVERIFY(!edit.m_bHorzShown);
+    QVERIFY(!edit.m_bVertShown);
+
+    SetClientSize(edit, QSize(10, LineHeight(edit)));
+    // Let a few ticks pass with nothing pending.
+    QTest::qWait(100);
+    QVERIFY(!edit.m_bHorzShown);
+    QVERIFY(!edit.m_bVertShown);
+    QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    edit.Append("\nfour");
+    QTRY_VERIFY(edit.m_bVertShown);
+    QVERIFY(edit.m_bHorzShown);
+}
+
+void TestLogEdit::typingRechecksBars() {
+    Host host;
+    CAutoScrollEdit edit(host.Window());
+    edit.show();
+    HideBars(edit);
+    SetClientSize(edit, QSize(edit.fontMetrics().horizontalAdvance(QStringLiteral("abcd")),
+                              2 * LineHeight(edit) + 1));
+    edit.SetTextAndCheck(QStringLiteral("abc"));
+    QVERIFY(!edit.m_bHorzShown);
+    edit.moveCursor(QTextCursor::End);
+    edit.setFocus();
+
+    QTest::keyClick(&edit, Qt::Key_D);
+    QCOMPARE(edit.WindowText(), QStringLiteral("abcd"));
+    QTRY_VERIFY(edit.m_bHorzShown);
+    QVERIFY(!edit.m_bVertShown);
+
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_E);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QCOMPARE(edit.WindowText(), QStringLiteral("abcd\r\ne\r\n"));
+    QTRY_VERIFY(edit.m_bVertShown);
+}
+
+void TestLogEdit::ctrlASelectsAll() {
+    Host host;
+    CLogEdit edit(host.Window());
+    edit.show();
+    SetClientSize(edit, QSize(300, 3 * LineHeight(edit)));
+    for (int i = 0; i < 20; ++i) {
+        edit.Append("line\n");
+    }
+    QTRY_VERIFY(!edit.m_bPending);
+    const QString text = edit.WindowText();
+    edit.setFocus();
+    QScrollBar* bar = edit.verticalScrollBar();
+    bar->setValue(0);
+
+    // The whole text is selected and the caret, at its end, is scrolled into view.
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    const QTextCursor selection = edit.textCursor();
+    QCOMPARE(selection.selectionStart(), 0);
+    QCOMPARE(selection.selectionEnd(), edit.document()->characterCount() - 1);
+    QVERIFY(selection.hasSelection());
+    QVERIFY(bar->value() > 0);
+    QVERIFY(edit.viewport()->rect().contains(edit.cursorRect()));
+
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClick(&edit, Qt::Key_A);
+    QCOMPARE(edit.WindowText(), text);
+    QVERIFY(!edit.textCursor().hasSelection());
+
+    // Read-only still has a caret that the keyboard moves and extends.
+    QTest::keyClick(&edit, Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(edit.textCursor().hasSelection());
+}
+
+void TestLogEdit::logPrintfReachesPane() {
+    CLogEdit edit;
+    SetLogSink(&edit);
+    const auto uninstall = qScopeGuard([] { SetLogSink(nullptr); });
+
+    // Engine bytes cross byte for byte: 0xE9 is 'e' with an acute accent in Latin-1.
+    LogPrintf("%s %d\n", "caf\xe9", 7);
+    QTRY_COMPARE(edit.WindowText(), QStringLiteral("caf\u00e9 7\r\n"));
+
+    ClearLog();
+    QCOMPARE(edit.WindowText(), QString());
+}
+
+VARNHOLD_GUI_TEST_MAIN(TestLogEdit)
+#include "LogEditTest.moc"

@@ -1,0 +1,26 @@
+#include "ChildDialog.h"
+
+#include <QResizeEvent>
+
+bool CChildDialog::CreateFromTemplate(int templateId, QWidget* parent,
+                                      std::span<const LayoutAnchor> anchors,
+                                      const ControlFactory& factory) {
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(templateId);
+    if (dialogTemplate == nullptr) {
+        return false;
+    }
+    setParent(parent);
+    hide();
+    BuildDialog(this, *dialogTemplate, factory);
+    m_layout.Attach(this);
+    for (const LayoutAnchor& anchor : anchors) {
+        m_layout.SetAnchor(anchor.id, anchor.horizontal, anchor.vertical);
+    }
+    return true;
+}
+
+void CChildDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_layout.Apply();
+    update();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DialogBuilder.h"
+#include "DlgLayout.h"
+#include "PreTranslate.h"
+
+#include <QWidget>
+
+#include <span>
+
+// A control's anchor flags on both axes.
+struct LayoutAnchor {
+    int id;
+    unsigned horizontal;
+    unsigned vertical;
+};
+
+// A dialog shown inside another window, such as a tab page: built from its template, its
+// controls kept in place by its layout, Enter and Escape swallowed.
+class CChildDialog : public QWidget, public IPreTranslate {
+public:
+    explicit CChildDialog(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    bool PreTranslateMessage(QEvent* event) override { return SwallowEnterAndEscape(event); }
+
+protected:
+    // Builds the template's controls as a hidden child of parent and anchors them.
+    bool CreateFromTemplate(int templateId, QWidget* parent, std::span<const LayoutAnchor> anchors,
+                            const ControlFactory& factory = {});
+    void resizeEvent(QResizeEvent* event) override;
+
+    CDlgLayout m_layout;
+};

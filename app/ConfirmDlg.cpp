@@ -1,0 +1,67 @@
+#include "ConfirmDlg.h"
+
+#include "DialogBuilder.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+constexpr int kIdShowAgain = 1013;
+constexpr int kIdMessage = 1022;
+
+} // namespace
+
+CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget* parent,
+                         unsigned type, bool showAgain)
+    : QDialog(parent), m_bShowAgain(showAgain), m_strText(message), m_strCaption(caption),
+      m_nType(type) {
+    BuildDialog(this, *FindDialogTemplate(IDD_CONFIRM));
+    setWindowModality(Qt::WindowModal);
+    for (const int id : {IDYES, IDNO, IDOK}) {
+        if (auto* button = GetDlgItemAs<QAbstractButton>(this, id)) {
+            connect(button, &QAbstractButton::clicked, this, [this, id] { done(id); });
+        }
+    }
+    if (auto* check = GetDlgItemAs<QAbstractButton>(this, kIdShowAgain)) {
+        connect(check, &QAbstractButton::clicked, this,
+                [this](bool checked) { m_bShowAgain = !checked; });
+    }
+}
+
+void CConfirmDlg::showEvent(QShowEvent* event) {
+    // The members may change between construction and the run, so the controls take them
+    // when the box appears, as a dialog's initialisation does.
+    if (!event->spontaneous()) {
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CConfirmDlg::OnInitDialog() {
+    setWindowTitle(m_strCaption);
+    if (auto* message = GetDlgItemAs<QLabel>(this, kIdMessage)) {
+        // A label breaks lines at "\n"; the "\r" of a Windows line end has no place in it.
+        QString text = m_strText;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        message->setText(text);
+    }
+    if (auto* check = GetDlgItemAs<QAbstractButton>(this, kIdShowAgain)) {
+        check->setChecked(!m_bShowAgain);
+    }
+    const bool yesNo = m_nType != MB_OK;
+    for (const int id : {IDYES, IDNO}) {
+        if (QWidget* button = GetDlgItem(this, id)) {
+            button->setVisible(yesNo);
+        }
+    }
+    if (QWidget* ok = GetDlgItem(this, IDOK)) {
+        ok->setVisible(!yesNo);
+    }
+    // Both sets have a default button; Enter presses the one that is shown.
+    if (auto* defaultButton = GetDlgItemAs<QPushButton>(this, yesNo ? IDYES : IDOK)) {
+        defaultButton->setDefault(true);
+    }
+}

@@ -1,0 +1,233 @@
+#include "MainDlg.h"
+
+#include "AboutDlg.h"
+#include "ByteOrder.h"
+#include "DialogBuilder.h"
+#include "Log.h"
+#include "LogEdit.h"
+#include "Registry.h"
+#include "TabCtrl.h"
+#include "ToolApp.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+
+using namespace reg;
+
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Corvane\\Tarrow";
+constexpr int IDM_ABOUTBOX = 0x0010;
+// The smallest outer size the window can be dragged to.
+constexpr QSize kMinimumTrackingSize(428, 450);
+
+QMargins FrameMarginsOf(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - outer.left(), client.top() - outer.top(),
+            outer.right() - client.right(), outer.bottom() - client.bottom()};
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    BuildDialog(this, *FindDialogTemplate(IDD_MAIN),
+                [](const DialogItem& item, QWidget* parentWidget) -> QWidget* {
+                    return item.id == 1008 ? new CLogEdit(parentWidget) : nullptr;
+                });
+    // The window must exist, with its frame, before the layout records its outer size.
+    winId();
+    m_frameMargins = FrameMarginsOf(this);
+    OnInitDialog();
+}
+
+CMainDlg::~CMainDlg() {
+    if (CToolApp* app = ToolApp()) {
+        app->NoteMainWindowGoing();
+    }
+}
+
+void CMainDlg::OnInitDialog() {
+    m_frame = GetDlgItemAs<QLabel>(this, 1032);
+    m_tab = GetDlgItemAs<CTabCtrl>(this, 1030);
+    m_log = GetDlgItemAs<CLogEdit>(this, 1008);
+    setWindowIcon(m_hIcon);
+    SetLogSink(m_log);
+    m_log->ShowHorzBar(false);
+    m_log->ShowVertBar(false);
+    m_grip.Create(this);
+    m_layout.Attach(this);
+    m_layout.SetAnchor(1008, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINEND);
+    m_layout.SetAnchor(1030, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINSTART);
+    m_layout.SetAnchor(1032, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINSTART);
+    m_tab->InsertItem(0, QStringLiteral("Multi"));
+    m_tab->InsertItem(1, QStringLiteral("Single"));
+    connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });
+    m_single.Create(IDD_SINGLE, this);
+    m_multi.Create(IDD_MULTI, this);
+    setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
+    SelectPage(0);
+    LoadSettings();
+}
+
+void CMainDlg::SelectPage(int index) {
+    m_nCurTab = index;
+    m_pCurPage = nullptr;
+    m_single.hide();
+    m_multi.hide();
+    if (index == 0) {
+        m_pCurPage = &m_multi;
+    } else if (index == 1) {
+        m_pCurPage = &m_single;
+    } else {
+        return;
+    }
+    PlaceCurrentPage();
+    m_pCurPage->show();
+}
+
+void CMainDlg::PlaceCurrentPage() {
+    if (m_pCurPage != nullptr) {
+        m_pCurPage->setGeometry(m_frame->geometry());
+    }
+}
+
+void CMainDlg::LoadSettings() {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) {
+        return;
+    }
+    m_multi.LoadSettings(key);
+    m_single.LoadSettings(key);
+    uint8_t rect[16];
+    DWORD type = 0;
+    DWORD size = sizeof rect;
+    if (RegQueryValueExA(key, "dlg_rc", nullptr, &type, rect, &size) == ERROR_SUCCESS &&
+        type == REG_BINARY && size == sizeof rect) {
+        int32_t edges[4] = {};
+        for (size_t i = 0; i < 4; ++i) {
+            ReadLe32(rect, sizeof rect, i * 4, edges[i]);
+        }
+        SetOuterRect(
+            QRect(QPoint(edges[0], edges[1]), QSize(edges[2] - edges[0], edges[3] - edges[1])));
+    }
+    uint8_t tab[4];
+    type = 0;
+    size = sizeof tab;
+    int32_t index = 0;
+    if (RegQueryValueExA(key, "tab", nullptr, &type, tab, &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && ReadLe32(tab, size, 0, index)) {
+        m_tab->SetCurSel(index);
+        SelectPage(index);
+    }
+    RegCloseKey(key);
+}
+
+void CMainDlg::SaveSettings() {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) {
+        return;
+    }
+    m_multi.SaveSettings(key);
+    m_single.SaveSettings(key);
+    const QRect outer = NormalOuterRect();
+    uint8_t rect[16];
+    const int32_t edges[4] = {outer.left(), outer.top(), outer.left() + outer.width(),
+                              outer.top() + outer.height()};
+    for (size_t i = 0; i < 4; ++i) {
+        StoreLe32(rect + i * 4, static_cast<uint32_t>(edges[i]));
+    }
+    RegSetValueExA(key, "dlg_rc", 0, REG_BINARY, rect, sizeof rect);
+    uint8_t tab[4];
+    StoreLe32(tab, static_cast<uint32_t>(m_nCurTab));
+    RegSetValueExA(key, "tab", 0, REG_DWORD, tab, sizeof tab);
+    RegCloseKey(key);
+}
+
+QRect CMainDlg::NormalOuterRect() const {
+    if (isMinimized() || isMaximized() || isFullScreen()) {
+        return normalGeometry().marginsAdded(m_frameMargins);
+    }
+    return frameGeometry();
+}
+
+void CMainDlg::SetOuterRect(const QRect& outer) {
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(m_frameMargins));
+}
+
+void CMainDlg::FollowFrameMargins() {
+    const QMargins margins = FrameMarginsOf(this);
+    if (margins == m_frameMargins) {
+        return;
+    }
+    // A window manager that frames the window after it was laid out: the outer size grows by
+    // the frame, so the layout's recorded outer size must grow with it.
+    const QMargins change = margins - m_frameMargins;
+    m_frameMargins = margins;
+    m_layout.AdjustRecordedSize(change.left() + change.right(), change.top() + change.bottom());
+    setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    ToolApp()->m_bStopRequested = true;
+    SaveSettings();
+    ToolApp()->NoteMainWindowGoing();
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void CMainDlg::reject() {
+    close();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FollowFrameMargins();
+    m_layout.Apply();
+    update();
+    PlaceCurrentPage();
+    m_grip.Reposition();
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FollowFrameMargins();
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        repaint();
+    }
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("SystemMenu"));
+    const QString about = QString::fromLatin1(LoadResourceString(IDS_ABOUTBOX));
+    if (!about.isEmpty()) {
+        menu.addSeparator();
+        menu.addAction(about, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    }
+    menu.exec(event->globalPos());
+}
+
+void CMainDlg::OnSysCommand(int command) {
+    if ((command & ~0xF) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.exec();
+    }
+}
+
+bool CMainDlg::event(QEvent* event) {
+    // F1 and the help button have no effect.
+    if (event->type() == QEvent::WhatsThis || event->type() == QEvent::EnterWhatsThisMode) {
+        return true;
+    }
+    return QDialog::event(event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PreTranslate.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QString>
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+// Posted to a path edit's parent when Enter is pressed in the edit.
+class CPathEnteredEvent : public QEvent {
+public:
+    explicit CPathEnteredEvent(int controlId) : QEvent(QEvent::User), m_nControlId(controlId) {}
+
+    int ControlId() const { return m_nControlId; }
+
+private:
+    int m_nControlId;
+};
+
+// A single-line edit for a file or folder path. It takes the first item dropped on it (a
+// shortcut replaced by its target) when the item is of its kind, and reports Enter to its
+// parent instead of passing the key on.
+class CPathEdit : public QLineEdit, public IPreTranslate {
+    Q_OBJECT
+
+public:
+    explicit CPathEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    bool PreTranslateMessage(QEvent* event) override;
+
+    // The target stored in a shortcut (a symbolic link or a desktop entry of type Link), or
+    // an empty text when path is no shortcut.
+    static QString ResolveShortcut(const QString& path);
+
+    // Kind of path a drop may bring: false = files, true = folders.
+    bool m_bFolder = false;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

@@ -1,0 +1,59 @@
+#include "ToolApp.h"
+
+#include "GameDataPath.h"
+#include "MainDlg.h"
+#include "NifFolder.h"
+#include "PreTranslate.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+CToolApp::CToolApp(int& argc, char** argv)
+    : QApplication(argc, argv), m_pKeyFilter(std::make_unique<CPreTranslateFilter>()) {
+    installEventFilter(m_pKeyFilter.get());
+}
+
+CToolApp::~CToolApp() = default;
+
+bool CToolApp::InitInstance() {
+    CMainDlg dialog(nullptr);
+    dialog.exec();
+    return false;
+}
+
+int CToolApp::ExitInstance() {
+    return 0;
+}
+
+bool CToolApp::PumpMessages() {
+    const unsigned going = m_nMainWindowGoing;
+    processEvents(QEventLoop::AllEvents);
+    return m_nMainWindowGoing == going;
+}
+
+QString CToolApp::GetGameDataPath() const {
+    return QFile::decodeName(QByteArray::fromStdString(reg::GetGameDataFolder()));
+}
+
+bool CToolApp::IsDirectory(const QString& path) {
+    return ::IsDirectory(QFile::encodeName(path).toStdString());
+}
+
+bool CToolApp::FileExists(const QString& path) {
+    // Opening a folder for reading succeeds here, so the folder is ruled out first.
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (::IsDirectory(name)) {
+        return false;
+    }
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+CToolApp* ToolApp() {
+    return static_cast<CToolApp*>(QCoreApplication::instance());
+}

@@ -191,18 +191,24 @@ RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
     return overall;
 }
 
-RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table) {
+RunResult CNifRewriter::ReadForSingleRun(const std::string& path, CByteBuffer& buffer,
+                                         const char* phaseLine) {
     LogPrintf("Reading file.\n");
     if (!ReportProgress(0, 1, 0.0f)) {
         return RunCancelled;
     }
-    CByteBuffer buffer(4096);
     if (!ReadWholeFile(path, buffer)) {
         return RunFailed;
     }
-    LogPrintf("Searching for textures.\n");
-    if (!ReportProgress(0, 1, 0.0f)) {
-        return RunCancelled;
+    LogPrintf("%s", phaseLine);
+    return ReportProgress(0, 1, 0.0f) ? RunDone : RunCancelled;
+}
+
+RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table) {
+    CByteBuffer buffer(4096);
+    if (const RunResult read = ReadForSingleRun(path, buffer, "Searching for textures.\n");
+        read != RunDone) {
+        return read;
     }
     uint32_t pos = 0;
     std::string texture;
@@ -222,17 +228,10 @@ RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& 
 
 RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::string& destination,
                                         const std::vector<TextureRef>& table) {
-    LogPrintf("Reading file.\n");
-    if (!ReportProgress(0, 1, 0.0f)) {
-        return RunCancelled;
-    }
     CByteBuffer input(4096);
-    if (!ReadWholeFile(source, input)) {
-        return RunFailed;
-    }
-    LogPrintf("Replacing textures.\n");
-    if (!ReportProgress(0, 1, 0.0f)) {
-        return RunCancelled;
+    if (const RunResult read = ReadForSingleRun(source, input, "Replacing textures.\n");
+        read != RunDone) {
+        return read;
     }
     const uint32_t length = input.GetLength();
     CByteBuffer output(4096);

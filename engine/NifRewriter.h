@@ -57,6 +57,9 @@ public:
 
 private:
     bool ReportPosition(uint64_t position, uint32_t length);
+    // The opening of a single-file run: logs and reports reading, reads the whole file, then
+    // logs and reports the phase that follows. RunDone means go on.
+    RunResult ReadForSingleRun(const std::string& path, CByteBuffer& buffer, const char* phaseLine);
 
     CByteBuffer m_input{4096};  // the file in work of a folder run
     CByteBuffer m_output{4096}; // its rebuilt bytes

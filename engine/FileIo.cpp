@@ -56,27 +56,49 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A link is written through, as opening it for writing would: the file it names is replaced,
-// or created when it does not exist yet.
-std::string ResolveWriteTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return path;
+bool WriteFully(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        data += put;
+        size -= static_cast<size_t>(put);
     }
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        std::string target(resolved);
-        std::free(resolved);
-        return target;
-    }
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0) {
-        return path;
-    }
-    target.resize(static_cast<size_t>(length));
-    return target.front() == '/' ? target : FolderOf(path) + '/' + target;
+    return true;
 }
 
+// The file a write to path replaces. A link is written through, as opening it for writing
+// would: the file it names is replaced, or created when it does not exist yet. info receives
+// the status of that file when it exists.
+std::string ResolveWriteTarget(const std::string& path, struct stat& info, bool& exists) {
+    exists = ::lstat(path.c_str(), &info) == 0;
+    if (!exists || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    std::string target;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    } else {
+        target.assign(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0) {
+            return path;
+        }
+        target.resize(static_cast<size_t>(length));
+        if (target.front() != '/') {
+            target = FolderOf(path) + '/' + target;
+        }
+    }
+    exists = ::stat(target.c_str(), &info) == 0;
+    return target;
+}
+
+// The permission bits a newly created file gets, as opening it for writing would give it.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -103,37 +125,42 @@ bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer) {
-    const std::string target = ResolveWriteTarget(path);
+FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size) {
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    bool exists = false;
+    const std::string target = ResolveWriteTarget(path, old, exists);
     // What could not be opened for writing in place is not replaced either, nor is anything
     // but a regular file (a device or a pipe named like a model).
     const std::string name = target.substr(target.rfind('/') + 1);
     if (name.empty() ||
         (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))) {
-        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
-        return false;
+        return FileReplaceResult::CannotOpen;
     }
     std::string temp = FolderOf(target) + "/." + name + ".varnhold-XXXXXX";
     CFileDescriptor fd(::mkstemp(temp.data()));
     if (fd.Get() < 0) {
-        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
-        return false;
+        return FileReplaceResult::CannotOpen;
     }
     const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
-    FILE* stream = ::fdopen(fd.Get(), "wb");
-    bool written = stream != nullptr && ::fchmod(fd.Get(), mode) == 0;
-    if (stream != nullptr) {
-        fd.Release();
-        const uint32_t length = buffer.GetLength();
-        written = written && (length == 0 || std::fwrite(buffer.GetData(), length, 1, stream) == 1);
-        written = std::fclose(stream) == 0 && written;
-    }
+    bool written = ::fchmod(fd.Get(), mode) == 0 && WriteFully(fd.Get(), data, size);
+    written = ::close(fd.Release()) == 0 && written;
     if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", path.c_str());
-        return false;
+        return FileReplaceResult::CannotWrite;
     }
-    return true;
+    return FileReplaceResult::Replaced;
+}
+
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer) {
+    switch (ReplaceFileContents(path, buffer.GetData(), buffer.GetLength())) {
+    case FileReplaceResult::Replaced:
+        return true;
+    case FileReplaceResult::CannotOpen:
+        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
+        return false;
+    case FileReplaceResult::CannotWrite:
+        break;
+    }
+    LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", path.c_str());
+    return false;
 }

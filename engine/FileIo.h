@@ -2,6 +2,8 @@
 
 #include "ByteBuffer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Reads the whole file into buffer. Failures are logged: a file that cannot be opened, one
@@ -13,3 +15,12 @@ bool ReadWholeFile(const std::string& path, CByteBuffer& buffer);
 // without error, so a failed write never destroys the previous content, also when the
 // destination is the file that was read.
 bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer);
+
+enum class FileReplaceResult {
+    Replaced,
+    CannotOpen, // the destination or a temporary file beside it cannot be created
+    CannotWrite // writing, closing or the final rename failed; the destination is unchanged
+};
+
+// Replaces the content of path with size bytes, as WriteWholeFile does, without logging.
+FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size);

@@ -1,12 +1,12 @@
 #include "RegFile.h"
 
-#include <cerrno>
+#include "FileIo.h"
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -481,57 +481,14 @@ void AppendKey(std::string& out, const CRegKey& key, const std::string& path, bo
     }
 }
 
-std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
-    auto bits = generator();
-    std::string suffix;
-    for (int i = 0; i < 8; ++i, bits >>= 4) {
-        suffix += kHexDigits[bits & 0xF];
-    }
-    return suffix;
-}
-
 bool WriteAtomically(const std::string& path, const std::string& text) {
     std::error_code error;
-    fs::path target(path);
-    // A link stays a link: the file it names is the one replaced.
-    if (fs::is_symlink(target, error)) {
-        const fs::path resolved = fs::canonical(target, error);
-        if (!error) {
-            target = resolved;
-        }
-    }
+    const fs::path target(path);
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), error);
     }
-
-    fs::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        temporary = target;
-        temporary.replace_filename("." + target.filename().string() + "." + RandomSuffix());
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (file == nullptr && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    const fs::file_status previous = fs::status(target, error);
-    if (!error && fs::exists(previous)) {
-        fs::permissions(temporary, previous.permissions(), error);
-    }
-    if (written && closed) {
-        fs::rename(temporary, target, error);
-        if (!error) {
-            return true;
-        }
-    }
-    fs::remove(temporary, error);
-    return false;
+    return ReplaceFileContents(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ==
+           FileReplaceResult::Replaced;
 }
 
 } // namespace

@@ -48,7 +48,7 @@ std::string DefaultWinePrefix(const EnvLookup& env) {
 RegistryFiles DefaultRegistryFiles(const EnvLookup& env) {
     RegistryFiles files;
     std::string config = env("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG_CONFIG_HOME counts only when it is an absolute path.
     if (!config.starts_with('/')) {
         const std::string home = env("HOME");
         config = home.empty() ? std::string() : Join(home, "/.config");

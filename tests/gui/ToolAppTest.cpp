@@ -1,5 +1,8 @@
 #include "GuiTest.h"
 
+#include "MainDlg.h"
+#include "Registry.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QTimer>
@@ -22,6 +25,34 @@ private slots:
         QTimer::singleShot(0, this, [] { ToolApp()->NoteMainWindowGoing(); });
         QVERIFY(!ToolApp()->PumpMessages());
         QVERIFY(ToolApp()->PumpMessages());
+    }
+
+    // Closing the main window while a run pumps: the run is told to stop.
+    void pumpReportsTheMainWindowClosing() {
+        CMainDlg window(nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ToolApp()->m_bStopRequested = false;
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QVERIFY(!ToolApp()->PumpMessages());
+        QVERIFY(ToolApp()->m_bStopRequested);
+    }
+
+    // The game installed in a Wine prefix: its Windows path is found in the prefix's
+    // system.reg and mapped into the prefix's C: drive.
+    void gameDataFolderInsideTheWinePrefix() {
+        QTemporaryDir prefix;
+        QFile system(prefix.filePath(QStringLiteral("system.reg")));
+        QVERIFY(system.open(QIODevice::WriteOnly));
+        system.write("WINE REGISTRY Version 2\n\n"
+                     "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Oblivion] 1700000000\n"
+                     "\"Installed Path\"=\"C:\\\\Games\\\\Oblivion\\\\\"\n");
+        system.close();
+        const reg::RegistryFiles saved = reg::GetRegistryFiles();
+        reg::SetRegistryFiles({"", QFile::encodeName(system.fileName()).toStdString()});
+        const QString found = ToolApp()->GetGameDataPath();
+        reg::SetRegistryFiles(saved);
+        QCOMPARE(found, prefix.filePath(QStringLiteral("drive_c/Games/Oblivion/Data")));
     }
 
     void pathTests() {

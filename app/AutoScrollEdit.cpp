@@ -1,6 +1,7 @@
 #include "AutoScrollEdit.h"
 
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -16,17 +17,23 @@ CAutoScrollEdit::CAutoScrollEdit(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void CAutoScrollEdit::UpdateScrollBars(const QString& text) {
+    Measure measure;
+    measure.font = font();
+    measure.lineCount = text.count(u'\n') + 1;
+    DecideBars(text, measure);
+}
+
+void CAutoScrollEdit::DecideBars(const QString& text, Measure& measure) {
     // Taken once: a bar that appears below must not change the measure for the other one.
     const QSize client = viewport()->size();
-    const QFontMetrics metrics = fontMetrics();
-    const int lineHeight = metrics.height();
-    const qsizetype lineCount = text.count(u'\n') + 1;
-    bool horizontal = false;
-    int widest = 0;
-    qsizetype start = 0;
-    while (!horizontal && start <= text.size()) {
+    const QFontMetrics metrics(measure.font);
+    // Lines are measured only until one is at least as wide as the viewport.
+    int widest = measure.widestComplete;
+    qsizetype start = measure.measuredUpTo;
+    while (!(widest >= 0 && widest >= client.width()) && start <= text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0) {
+        const bool last = end < 0;
+        if (last) {
             end = text.size();
         }
         QString line = text.mid(start, end - start);
@@ -35,17 +42,38 @@ void CAutoScrollEdit::UpdateScrollBars(const QString& text) {
                 line.chop(1);
             }
             widest = std::max(widest, metrics.horizontalAdvance(line));
-            horizontal = widest >= client.width();
         }
+        if (last) {
+            break;
+        }
+        // A line that ends in a line feed no longer changes when text is added.
+        measure.widestComplete = widest;
         start = end + 1;
+        measure.measuredUpTo = start;
     }
-    ShowHorzBar(horizontal);
-    ShowVertBar(lineCount * lineHeight >= client.height());
+    ShowHorzBar(widest >= 0 && widest >= client.width());
+    ShowVertBar(measure.lineCount * metrics.height() >= client.height());
 }
 
 void CAutoScrollEdit::SetTextAndCheck(const QString& text) {
     UpdateScrollBars(text);
     SetWindowText(text);
+}
+
+void CAutoScrollEdit::AppendTextAndCheck(const QString& text) {
+    if (m_measure.font != font()) {
+        m_measure = Measure{0, -1, m_strText.count(u'\n') + 1, font()};
+    }
+    m_strText += text;
+    m_measure.lineCount += text.count(u'\n');
+    DecideBars(m_strText, m_measure);
+    QString shown = text;
+    shown.remove(u'\r');
+    m_bSettingText = true;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+    m_bSettingText = false;
 }
 
 void CAutoScrollEdit::ShowHorzBar(bool show) {
@@ -64,6 +92,7 @@ void CAutoScrollEdit::ShowVertBar(bool show) {
 
 void CAutoScrollEdit::SetWindowText(const QString& text) {
     m_strText = text;
+    m_measure = Measure{0, -1, text.count(u'\n') + 1, font()};
     QString shown = text;
     shown.remove(u'\r');
     m_bSettingText = true;
@@ -87,5 +116,6 @@ void CAutoScrollEdit::OnTextChanged() {
     }
     m_strText = toPlainText();
     m_strText.replace(u'\n', QStringLiteral("\r\n"));
+    m_measure = Measure{0, -1, m_strText.count(u'\n') + 1, font()};
     m_bEdited = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -22,6 +23,9 @@ public:
     void UpdateScrollBars(const QString& text);
     // Decides the bars for the text, then shows it.
     void SetTextAndCheck(const QString& text);
+    // The same as SetTextAndCheck(WindowText() + text), but only the lines that the addition
+    // touches are measured and added to the widget, so a long log stays quick to extend.
+    void AppendTextAndCheck(const QString& text);
     // Change the bar only when show differs from the state last given to it.
     void ShowHorzBar(bool show);
     void ShowVertBar(bool show);
@@ -39,9 +43,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // How far the last decision measured WindowText(): the widest line among those wholly
+    // before measuredUpTo, for the font then in use. The line there may still grow.
+    struct Measure {
+        qsizetype measuredUpTo = 0;
+        int widestComplete = -1; // -1: no line measured yet
+        qsizetype lineCount = 1;
+        QFont font;
+    };
+
+    // Decides both bars for text, measuring from measure.measuredUpTo on.
+    void DecideBars(const QString& text, Measure& measure);
     void OnTextChanged();
 
     QString m_strText;
+    Measure m_measure; // describes m_strText
     // Set while SetWindowText replaces the shown text, so the change is not taken for typing.
     bool m_bSettingText = false;
     // Set when the shown text changed other than through SetWindowText.

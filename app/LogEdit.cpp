@@ -41,7 +41,7 @@ void CLogEdit::Flush() {
     if (!m_bPending) {
         return;
     }
-    SetTextAndCheck(WindowText() + m_strPending);
+    AppendTextAndCheck(m_strPending);
     m_strPending.clear();
     m_bPending = false;
     QScrollBar* bar = verticalScrollBar();

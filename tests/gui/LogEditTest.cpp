@@ -56,6 +56,8 @@ private slots:
     void scrollBars_data();
     void scrollBars();
     void shrinkingKeepsBarsUntilFlush();
+    void appendingInPiecesDecidesAsTheWholeText_data();
+    void appendingInPiecesDecidesAsTheWholeText();
     void typingRechecksBars();
     void ctrlASelectsAll();
     void logPrintfReachesPane();
@@ -307,3 +309,49 @@ void TestLogEdit::logPrintfReachesPane() {
 
 VARNHOLD_GUI_TEST_MAIN(TestLogEdit)
 #include "LogEditTest.moc"
+
+void TestLogEdit::appendingInPiecesDecidesAsTheWholeText_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QList<int>>("widths"); // the client width before each piece
+    const QString wide(60, u'W');
+    QTest::newRow("lines") << QStringList{"a\r\n", "b\r\n", "c\r\n"} << QList<int>{300, 300, 300};
+    QTest::newRow("a line completed later")
+        << QStringList{"rock.nif", wide, " copied.\r\n"} << QList<int>{300, 300, 300};
+    // Neither half is as wide as the pane; the whole line is.
+    QTest::newRow("a line wide only when completed")
+        << QStringList{wide.left(25), wide.left(25), "\r\n"} << QList<int>{300, 300, 300};
+    QTest::newRow("a line end split between pieces")
+        << QStringList{"x\r", "\n" + wide, "\r\n"} << QList<int>{300, 300, 300};
+    QTest::newRow("wide line seen, then the pane widens")
+        << QStringList{wide + "\r\n", "short\r\n", wide + wide + "\r\n"}
+        << QList<int>{200, 4000, 300};
+    QTest::newRow("the pane narrows")
+        << QStringList{"abc\r\n", "abcdef\r\n", "ab"} << QList<int>{4000, 4000, 5};
+    QTest::newRow("empty pieces") << QStringList{"", "\r\n", ""} << QList<int>{300, 300, 300};
+}
+
+// The log pane extends its text rather than setting it anew; what it shows and the bars it
+// decides must be those of setting the whole text each time.
+void TestLogEdit::appendingInPiecesDecidesAsTheWholeText() {
+    QFETCH(QStringList, pieces);
+    QFETCH(QList<int>, widths);
+    Host host;
+    CAutoScrollEdit appended(host.Window());
+    CAutoScrollEdit whole(host.Window());
+    appended.show();
+    whole.show();
+    QString text;
+    for (int i = 0; i < pieces.size(); ++i) {
+        for (CAutoScrollEdit* edit : {&appended, &whole}) {
+            HideBars(*edit);
+            SetClientSize(*edit, QSize(widths[i], 5 * LineHeight(*edit)));
+        }
+        text += pieces[i];
+        appended.AppendTextAndCheck(pieces[i]);
+        whole.SetTextAndCheck(text);
+        QCOMPARE(appended.WindowText(), whole.WindowText());
+        QCOMPARE(appended.toPlainText(), whole.toPlainText());
+        QCOMPARE(appended.m_bHorzShown, whole.m_bHorzShown);
+        QCOMPARE(appended.m_bVertShown, whole.m_bVertShown);
+    }
+}

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QWindow>
 
 using namespace reg;
 
@@ -23,12 +24,16 @@ constexpr int IDM_ABOUTBOX = 0x0010;
 // The smallest outer size the window can be dragged to.
 constexpr QSize kMinimumTrackingSize(428, 450);
 
+// Asked of the platform window each time: the widget's own copy is only brought up to date
+// by a later move or resize.
 QMargins FrameMarginsOf(const QWidget* window) {
-    const QRect outer = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - outer.left(), client.top() - outer.top(),
-            outer.right() - client.right(), outer.bottom() - client.bottom()};
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
 }
+
+// How long after showing the window a window manager's frame is waited for.
+constexpr int kFrameWatchIntervalMs = 20;
+constexpr int kFrameWatchTicks = 50;
 
 } // namespace
 
@@ -42,6 +47,12 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
     // The window must exist, with its frame, before the layout records its outer size.
     winId();
     m_frameMargins = FrameMarginsOf(this);
+    connect(&m_frameWatch, &QTimer::timeout, this, [this] {
+        FollowFrameMargins();
+        if (!m_pendingOuter || ++m_nFrameWatchTicks >= kFrameWatchTicks) {
+            m_frameWatch.stop();
+        }
+    });
     OnInitDialog();
 }
 
@@ -112,8 +123,9 @@ void CMainDlg::LoadSettings() {
         for (size_t i = 0; i < 4; ++i) {
             ReadLe32(rect, sizeof rect, i * 4, edges[i]);
         }
-        SetOuterRect(
-            QRect(QPoint(edges[0], edges[1]), QSize(edges[2] - edges[0], edges[3] - edges[1])));
+        m_pendingOuter =
+            QRect(QPoint(edges[0], edges[1]), QSize(edges[2] - edges[0], edges[3] - edges[1]));
+        SetOuterRect(*m_pendingOuter);
     }
     uint8_t tab[4];
     type = 0;
@@ -162,15 +174,23 @@ void CMainDlg::SetOuterRect(const QRect& outer) {
 
 void CMainDlg::FollowFrameMargins() {
     const QMargins margins = FrameMarginsOf(this);
-    if (margins == m_frameMargins) {
-        return;
+    if (margins != m_frameMargins) {
+        // A window manager that frames the window after it was laid out: the outer size grows
+        // by the frame, so the layout's recorded outer size grows with it, and a stored
+        // rectangle is applied again so that the window keeps the outer size it was closed with.
+        const QMargins change = margins - m_frameMargins;
+        m_frameMargins = margins;
+        m_layout.AdjustRecordedSize(change.left() + change.right(), change.top() + change.bottom());
+        setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
+        if (m_pendingOuter) {
+            SetOuterRect(*m_pendingOuter);
+        }
     }
-    // A window manager that frames the window after it was laid out: the outer size grows by
-    // the frame, so the layout's recorded outer size must grow with it.
-    const QMargins change = margins - m_frameMargins;
-    m_frameMargins = margins;
-    m_layout.AdjustRecordedSize(change.left() + change.right(), change.top() + change.bottom());
-    setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
+    // Once the shown window has its frame, later changes (a maximized window without frame)
+    // are the window manager's and the user's.
+    if (isVisible() && !m_frameMargins.isNull()) {
+        m_pendingOuter.reset();
+    }
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
@@ -196,6 +216,16 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
 
 void CMainDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FollowFrameMargins();
+    // A window manager frames the window after it appears and tells no widget about it.
+    if (m_pendingOuter && !m_frameWatch.isActive()) {
+        m_nFrameWatchTicks = 0;
+        m_frameWatch.start(kFrameWatchIntervalMs);
+    }
+}
+
+void CMainDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
     FollowFrameMargins();
 }
 

@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QIcon>
 #include <QMargins>
+#include <QTimer>
+
+#include <optional>
 
 class CLogEdit;
 class CTabCtrl;
@@ -32,6 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -58,4 +62,8 @@ private:
     CMultiPage m_multi;
     // The window manager's frame, known only once the window is shown; outer sizes depend on it.
     QMargins m_frameMargins;
+    // The stored rectangle, applied again once the frame is known.
+    std::optional<QRect> m_pendingOuter;
+    QTimer m_frameWatch;
+    int m_nFrameWatchTicks = 0;
 };

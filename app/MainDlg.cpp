@@ -57,6 +57,8 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
 }
 
 CMainDlg::~CMainDlg() {
+    // The pane goes with the window; a later log line must not reach it.
+    SetLogSink(nullptr);
     if (CToolApp* app = ToolApp()) {
         app->NoteMainWindowGoing();
     }

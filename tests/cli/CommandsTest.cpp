@@ -1,59 +1,38 @@
 #include "Commands.h"
 #include "Interrupt.h"
+#include "NifFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-namespace {
+using fixture::CTempFolder;
+using fixture::Ref;
 
-std::string Reference(const std::string& path) {
-    const auto n = static_cast<uint32_t>(path.size());
-    std::string field{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF),
-                      static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24)};
-    return field + path;
-}
+namespace {
 
 // A small model: filler, three references, filler.
 std::string Model() {
-    return std::string("NIF\x01\x02", 5) + Reference("textures\\a.dds") + std::string(7, '\xff') +
-           Reference("textures\\b.tga") + std::string("\x00\x10", 2) +
-           Reference("textures\\c.dds") + std::string(3, '\x7f');
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::string("NIF\x01\x02", 5) + Ref("textures\\a.dds") + std::string(7, '\xff') +
+           Ref("textures\\b.tga") + std::string("\x00\x10", 2) + Ref("textures\\c.dds") +
+           std::string(3, '\x7f');
 }
 
 class CommandsTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearStopRequest();
-        m_dir = fs::temp_directory_path() /
-                ("varnhold-cli-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         m_out = std::tmpfile();
         m_err = std::tmpfile();
     }
     void TearDown() override {
         std::fclose(m_out);
         std::fclose(m_err);
-        fs::remove_all(m_dir);
         ClearStopRequest();
     }
 
@@ -77,22 +56,26 @@ protected:
     }
     std::string Out() { return Contents(m_out); }
     std::string Err() { return Contents(m_err); }
-    std::string P(const std::string& name) const { return (m_dir / name).string(); }
+    std::string P(const std::string& name) const { return m_dir.File(name); }
+    void WriteFile(const std::string& name, std::string_view bytes) const {
+        m_dir.Write(name, bytes);
+    }
+    std::string ReadFile(const std::string& name) const { return m_dir.Read(name); }
 
-    fs::path m_dir;
+    CTempFolder m_dir;
     std::FILE* m_out = nullptr;
     std::FILE* m_err = nullptr;
 };
 
 TEST_F(CommandsTest, ListPrintsIndexOffsetAndPathWithTheLogOnStandardError) {
-    WriteFile(P("m.nif"), Model());
+    WriteFile("m.nif", Model());
     EXPECT_EQ(Run({"list", P("m.nif")}), kExitOk);
     EXPECT_EQ(Out(), "0\t5\ttextures\\a.dds\n1\t30\ttextures\\b.tga\n2\t50\ttextures\\c.dds\n");
     EXPECT_EQ(Err(), "Reading file.\nSearching for textures.\nOperation completed successfully.\n");
 }
 
 TEST_F(CommandsTest, ListFailures) {
-    WriteFile(P("empty.nif"), "");
+    WriteFile("empty.nif", "");
     EXPECT_EQ(Run({"list", P("missing.nif")}), kExitFailed);
     EXPECT_EQ(Run({"list", P("empty.nif")}), kExitFailed);
     EXPECT_EQ(Run({"list", ""}), kExitFailed);
@@ -103,28 +86,28 @@ TEST_F(CommandsTest, ListFailures) {
 }
 
 TEST_F(CommandsTest, ReplaceGivesNamedEntriesTheirNewPaths) {
-    WriteFile(P("m.nif"), Model());
+    WriteFile("m.nif", Model());
     EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "1=tex\\longer\\b.dds"}), kExitOk);
     EXPECT_EQ(Out(), "Reading file.\nReplacing textures.\n"
                      "  textures\\b.tga => tex\\longer\\b.dds\n"
                      "Writing output.\nOperation completed successfully.\n");
     EXPECT_EQ(Err(), "");
     std::string expected = Model();
-    expected.replace(30, 18, Reference("tex\\longer\\b.dds"));
-    EXPECT_EQ(ReadFile(P("out.nif")), expected);
+    expected.replace(30, 18, Ref("tex\\longer\\b.dds"));
+    EXPECT_EQ(ReadFile("out.nif"), expected);
 }
 
 TEST_F(CommandsTest, ReplaceOverTheSourceItself) {
-    WriteFile(P("m.nif"), Model());
+    WriteFile("m.nif", Model());
     EXPECT_EQ(Run({"replace", P("m.nif"), P("m.nif"), "0=x.dds"}), kExitOk);
     std::string expected = Model();
-    expected.replace(5, 18, Reference("x.dds"));
-    EXPECT_EQ(ReadFile(P("m.nif")), expected);
+    expected.replace(5, 18, Ref("x.dds"));
+    EXPECT_EQ(ReadFile("m.nif"), expected);
 }
 
 TEST_F(CommandsTest, ReplaceRefusalsWriteNothing) {
-    WriteFile(P("m.nif"), Model());
-    WriteFile(P("plain.nif"), "no textures in here");
+    WriteFile("m.nif", Model());
+    WriteFile("plain.nif", "no textures in here");
     EXPECT_EQ(Run({"replace", P("plain.nif"), P("out.nif")}), kExitFailed);
     EXPECT_EQ(Out(), "File has no external texture references!\n");
     EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "3=x.dds"}), kExitUsage);
@@ -140,9 +123,9 @@ TEST_F(CommandsTest, ReplaceShowsTheListingFailureOnStandardError) {
 
 TEST_F(CommandsTest, BatchRewritesTheFolderWithTheRunLog) {
     fs::create_directory(P("src"));
-    WriteFile(P("src/a.nif"), Model());
-    WriteFile(P("src/b.NIF"), "nothing to see");
-    WriteFile(P("src/notes.txt"), "ignored");
+    WriteFile("src/a.nif", Model());
+    WriteFile("src/b.NIF", "nothing to see");
+    WriteFile("src/notes.txt", "ignored");
     EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--end", ".tga", ".dds", "--beginning",
                    "textures\\", "tex\\"}),
               kExitOk);
@@ -154,15 +137,15 @@ TEST_F(CommandsTest, BatchRewritesTheFolderWithTheRunLog) {
                          "  textures\\c.dds => tex\\c.dds\n"
                          "b.NIF copied.\n"
                          "Operation completed successfully.\n");
-    EXPECT_EQ(ReadFile(P("dst/b.NIF")), "nothing to see");
-    EXPECT_EQ(ReadFile(P("dst/a.nif")).size(), Model().size() - 15);
+    EXPECT_EQ(ReadFile("dst/b.NIF"), "nothing to see");
+    EXPECT_EQ(ReadFile("dst/a.nif").size(), Model().size() - 15);
     EXPECT_FALSE(fs::exists(P("dst/notes.txt")));
 }
 
 TEST_F(CommandsTest, BatchRefusesFoldersLikeTheWindow) {
-    WriteFile(P("file"), "x");
+    WriteFile("file", "x");
     fs::create_directory(P("src"));
-    WriteFile(P("src/a.nif"), Model());
+    WriteFile("src/a.nif", Model());
     EXPECT_EQ(Run({"batch", P("file"), P("dst"), "--anywhere", "a", "b"}), kExitFailed);
     EXPECT_EQ(Run({"batch", P("src"), P("no/such/dst"), "--anywhere", "a", "b"}), kExitFailed);
     EXPECT_EQ(Run({"batch", "", P("dst"), "--anywhere", "a", "b"}), kExitFailed);
@@ -180,7 +163,7 @@ TEST_F(CommandsTest, BatchRefusesFoldersLikeTheWindow) {
 TEST_F(CommandsTest, BatchFailureEndsWithTheEngineMessage) {
     fs::create_directory(P("src"));
     fs::create_directory(P("dst"));
-    WriteFile(P("src/empty.nif"), "");
+    WriteFile("src/empty.nif", "");
     EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitFailed);
     EXPECT_EQ(Out(), "empty.nif" + std::string("Fatal error: Faild to read file \"") + P("src") +
                          "/empty.nif\"!\n");
@@ -191,8 +174,8 @@ TEST_F(CommandsTest, BatchFailureEndsWithTheEngineMessage) {
 
 TEST_F(CommandsTest, InterruptStopsWithoutWriting) {
     fs::create_directory(P("src"));
-    WriteFile(P("src/a.nif"), Model());
-    WriteFile(P("m.nif"), Model());
+    WriteFile("src/a.nif", Model());
+    WriteFile("m.nif", Model());
     InstallInterruptHandler();
     std::raise(SIGINT);
     ASSERT_TRUE(StopRequested());

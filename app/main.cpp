@@ -1,7 +1,11 @@
+#include "MainDlg.h"
 #include "ToolApp.h"
 
 int main(int argc, char** argv) {
     CToolApp app(argc, argv);
-    app.InitInstance();
+    {
+        CMainDlg window(nullptr);
+        app.InitInstance(window);
+    }
     return app.ExitInstance();
 }

@@ -1,10 +1,10 @@
 #include "ToolApp.h"
 
 #include "GameDataPath.h"
-#include "MainDlg.h"
 #include "NifFolder.h"
 #include "PreTranslate.h"
 
+#include <QDialog>
 #include <QFile>
 
 #include <cstdio>
@@ -16,9 +16,8 @@ CToolApp::CToolApp(int& argc, char** argv)
 
 CToolApp::~CToolApp() = default;
 
-bool CToolApp::InitInstance() {
-    CMainDlg dialog(nullptr);
-    dialog.exec();
+bool CToolApp::InitInstance(QDialog& mainWindow) {
+    mainWindow.exec();
     return false;
 }
 

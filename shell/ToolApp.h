@@ -6,6 +6,7 @@
 #include <memory>
 
 class CPreTranslateFilter;
+class QDialog;
 
 // The application object: runs the main window modally and offers the services the pages
 // call while a run executes on the user-interface thread.
@@ -14,8 +15,9 @@ public:
     CToolApp(int& argc, char** argv);
     ~CToolApp() override;
 
-    // Runs the main window until it closes; returns false, as there is no loop of its own.
-    bool InitInstance();
+    // Runs the main window modally until it closes; returns false, as there is no loop of
+    // its own.
+    bool InitInstance(QDialog& mainWindow);
     int ExitInstance();
 
     // Serves the window's pending events without waiting; false when the main window was

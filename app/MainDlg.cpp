@@ -42,7 +42,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     BuildDialog(this, *FindDialogTemplate(IDD_MAIN),
                 [](const DialogItem& item, QWidget* parentWidget) -> QWidget* {
-                    return item.id == 1008 ? new CLogEdit(parentWidget) : nullptr;
+                    return item.id == IDC_MAIN_LOG ? new CLogEdit(parentWidget) : nullptr;
                 });
     // The window must exist, with its frame, before the layout records its outer size.
     winId();
@@ -65,18 +65,18 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::OnInitDialog() {
-    m_frame = GetDlgItemAs<QLabel>(this, 1032);
-    m_tab = GetDlgItemAs<CTabCtrl>(this, 1030);
-    m_log = GetDlgItemAs<CLogEdit>(this, 1008);
+    m_frame = GetDlgItemAs<QLabel>(this, IDC_MAIN_FRAME);
+    m_tab = GetDlgItemAs<CTabCtrl>(this, IDC_MAIN_TAB);
+    m_log = GetDlgItemAs<CLogEdit>(this, IDC_MAIN_LOG);
     setWindowIcon(m_hIcon);
     SetLogSink(m_log);
     m_log->ShowHorzBar(false);
     m_log->ShowVertBar(false);
     m_grip.Create(this);
     m_layout.Attach(this);
-    m_layout.SetAnchor(1008, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINEND);
-    m_layout.SetAnchor(1030, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINSTART);
-    m_layout.SetAnchor(1032, LAYOUT_PINSTART | LAYOUT_PINEND, LAYOUT_PINSTART);
+    m_layout.SetAnchor(IDC_MAIN_LOG, ANCHOR_STRETCH, LAYOUT_PINEND);
+    m_layout.SetAnchor(IDC_MAIN_TAB, ANCHOR_STRETCH, ANCHOR_START_SCALED);
+    m_layout.SetAnchor(IDC_MAIN_FRAME, ANCHOR_STRETCH, ANCHOR_START_SCALED);
     m_tab->InsertItem(0, QStringLiteral("Multi"));
     m_tab->InsertItem(1, QStringLiteral("Single"));
     connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });

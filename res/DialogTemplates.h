@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlIds.h"
+
 #include <cstdint>
 #include <span>
 
@@ -11,10 +13,6 @@ inline constexpr int IDI_MAIN = 128;
 inline constexpr int IDD_CONFIRM = 129;
 inline constexpr int IDD_SINGLE = 130;
 inline constexpr int IDD_MULTI = 131;
-
-// The About box's two statics; no code refers to them, but every control has its own id.
-inline constexpr int IDC_ABOUT_VERSION = 1040;
-inline constexpr int IDC_ABOUT_CREDITS = 1041;
 
 // Control classes of the templates.
 inline constexpr const char* kClassButton = "BUTTON";

@@ -7,12 +7,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-namespace {
-
-constexpr int kIdShowAgain = 1013;
-constexpr int kIdMessage = 1022;
-
-} // namespace
+namespace {} // namespace
 
 CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget* parent,
                          unsigned type, bool showAgain)
@@ -25,7 +20,7 @@ CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget
             connect(button, &QAbstractButton::clicked, this, [this, id] { done(id); });
         }
     }
-    if (auto* check = GetDlgItemAs<QAbstractButton>(this, kIdShowAgain)) {
+    if (auto* check = GetDlgItemAs<QAbstractButton>(this, IDC_CONFIRM_SHOWAGAIN)) {
         connect(check, &QAbstractButton::clicked, this,
                 [this](bool checked) { m_bShowAgain = !checked; });
     }
@@ -42,13 +37,13 @@ void CConfirmDlg::showEvent(QShowEvent* event) {
 
 void CConfirmDlg::OnInitDialog() {
     setWindowTitle(m_strCaption);
-    if (auto* message = GetDlgItemAs<QLabel>(this, kIdMessage)) {
+    if (auto* message = GetDlgItemAs<QLabel>(this, IDC_CONFIRM_MESSAGE)) {
         // A label breaks lines at "\n"; the "\r" of a Windows line end has no place in it.
         QString text = m_strText;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         message->setText(text);
     }
-    if (auto* check = GetDlgItemAs<QAbstractButton>(this, kIdShowAgain)) {
+    if (auto* check = GetDlgItemAs<QAbstractButton>(this, IDC_CONFIRM_SHOWAGAIN)) {
         check->setChecked(!m_bShowAgain);
     }
     const bool yesNo = m_nType != MB_OK;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlIds.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,11 +11,7 @@ class QShowEvent;
 inline constexpr unsigned MB_OK = 0;
 inline constexpr unsigned MB_YESNO = 4;
 
-// The answers DoModal gives.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// The answers DoModal gives are the ids of its buttons (ControlIds.h).
 
 // The tool's own message box: caption, message, Yes/No or Ok, and a "Do not show again."
 // check box whose answer the caller reads back from m_bShowAgain. It stores nothing itself.

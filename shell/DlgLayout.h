@@ -1,16 +1,12 @@
 #pragma once
 
+#include "LayoutAnchors.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <vector>
-
-// Anchor flags, one set per axis. The start edge is the left or top edge, the end edge the
-// right or bottom edge.
-inline constexpr unsigned LAYOUT_KEEPSIZE = 1; // the control keeps its recorded size
-inline constexpr unsigned LAYOUT_PINSTART = 2; // the start edge keeps its recorded position
-inline constexpr unsigned LAYOUT_PINEND = 4;   // the end edge keeps its distance to the dialog's
 
 // Keeps a dialog's controls in place while it resizes. Attach takes one snapshot of the dialog's
 // outer size and of its children's rectangles; every Apply recomputes each child from that

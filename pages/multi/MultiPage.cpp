@@ -5,9 +5,22 @@
 namespace {
 
 constexpr LayoutAnchor kAnchors[] = {
-    {1018, 3, 3}, {1009, 2, 3}, {1001, 5, 3}, {1019, 2, 3}, {1010, 2, 3}, {1003, 5, 3},
-    {1014, 5, 3}, {1020, 3, 3}, {1015, 6, 2}, {1016, 3, 1}, {1017, 3, 1}, {1012, 6, 5},
-    {1013, 6, 5}, {1007, 3, 5}, {1011, 3, 5}, {1024, 3, 5},
+    {IDC_MULTI_SOURCE_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_MULTI_SOURCE, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_MULTI_SOURCE_BROWSE, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
+    {IDC_MULTI_DEST_LABEL, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_MULTI_DEST, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_MULTI_DEST_BROWSE, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
+    {IDC_MULTI_SWAP, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
+    {IDC_MULTI_RULES_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_MULTI_RULES, ANCHOR_STRETCH, ANCHOR_START_SCALED},
+    {IDC_MULTI_ADD, ANCHOR_FIXED, ANCHOR_SCALED_KEEPSIZE},
+    {IDC_MULTI_REMOVE, ANCHOR_FIXED, ANCHOR_SCALED_KEEPSIZE},
+    {IDC_MULTI_FILE_PROGRESS, ANCHOR_STRETCH, ANCHOR_FOLLOW_END},
+    {IDC_MULTI_CONTENT_PROGRESS, ANCHOR_STRETCH, ANCHOR_FOLLOW_END},
+    {IDC_MULTI_START, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_MULTI_STOP, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_MULTI_ONLYMOD, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
 } // namespace
@@ -16,7 +29,7 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     // The two folder edits take dropped folders, or shortcuts to them.
     return CreateFromTemplate(templateId, parent, kAnchors,
                               [](const DialogItem& item, QWidget* page) -> QWidget* {
-                                  if (item.id != 1009 && item.id != 1010) {
+                                  if (item.id != IDC_MULTI_SOURCE && item.id != IDC_MULTI_DEST) {
                                       return nullptr;
                                   }
                                   auto* edit = new CPathEdit(page);

@@ -5,8 +5,18 @@
 namespace {
 
 constexpr LayoutAnchor kAnchors[] = {
-    {1027, 3, 3}, {1028, 2, 3}, {1029, 1, 3}, {1030, 3, 3}, {1031, 2, 3}, {1032, 1, 3},
-    {1038, 3, 3}, {1039, 2, 3}, {1026, 3, 3}, {1025, 2, 2}, {1034, 2, 5}, {1033, 3, 5},
+    {IDC_SINGLE_SOURCE_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_SINGLE_SOURCE, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_SINGLE_SOURCE_BROWSE, ANCHOR_SCALED_KEEPSIZE, ANCHOR_FIXED},
+    {IDC_SINGLE_DEST_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_SINGLE_DEST, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_SINGLE_DEST_BROWSE, ANCHOR_SCALED_KEEPSIZE, ANCHOR_FIXED},
+    {IDC_SINGLE_PREFIX_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_SINGLE_PREFIX, ANCHOR_START_SCALED, ANCHOR_FIXED},
+    {IDC_SINGLE_LIST_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_SINGLE_LIST, ANCHOR_START_SCALED, ANCHOR_START_SCALED},
+    {IDC_SINGLE_PROGRESS, ANCHOR_START_SCALED, ANCHOR_FOLLOW_END},
+    {IDC_SINGLE_REPLACE, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
 } // namespace
@@ -14,7 +24,8 @@ constexpr LayoutAnchor kAnchors[] = {
 bool CSinglePage::Create(int templateId, QWidget* parent) {
     return CreateFromTemplate(
         templateId, parent, kAnchors, [](const DialogItem& item, QWidget* page) -> QWidget* {
-            const bool pathEdit = item.id == 1028 || item.id == 1031 || item.id == 1039;
+            const bool pathEdit = item.id == IDC_SINGLE_SOURCE || item.id == IDC_SINGLE_DEST ||
+                                  item.id == IDC_SINGLE_PREFIX;
             return pathEdit ? new CPathEdit(page) : nullptr;
         });
 }

@@ -109,9 +109,10 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {
         return false;
     }
-    if (QWidget* parent = parentWidget()) {
-        QCoreApplication::postEvent(parent, new CPathEnteredEvent(property("controlId").toInt()));
-    }
+    // Queued, as a posted message would be: the page acts after the key event has unwound.
+    QMetaObject::invokeMethod(
+        this, [this, id = property("controlId").toInt()] { emit PathEntered(id); },
+        Qt::QueuedConnection);
     return true;
 }
 

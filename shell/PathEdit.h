@@ -2,7 +2,6 @@
 
 #include "PreTranslate.h"
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QString>
 
@@ -10,20 +9,9 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 
-// Posted to a path edit's parent when Enter is pressed in the edit.
-class CPathEnteredEvent : public QEvent {
-public:
-    explicit CPathEnteredEvent(int controlId) : QEvent(QEvent::User), m_nControlId(controlId) {}
-
-    int ControlId() const { return m_nControlId; }
-
-private:
-    int m_nControlId;
-};
-
 // A single-line edit for a file or folder path. It takes the first item dropped on it (a
-// shortcut replaced by its target) when the item is of its kind, and reports Enter to its
-// parent instead of passing the key on.
+// shortcut replaced by its target) when the item is of its kind, and reports Enter with the
+// PathEntered signal instead of passing the key on.
 class CPathEdit : public QLineEdit, public IPreTranslate {
     Q_OBJECT
 
@@ -38,6 +26,11 @@ public:
 
     // Kind of path a drop may bring: false = files, true = folders.
     bool m_bFolder = false;
+
+signals:
+    // Enter was pressed in the edit; emitted once the key's own handling has finished, with
+    // the edit's control id.
+    void PathEntered(int controlId);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -31,6 +31,14 @@ bool CToolApp::PumpMessages() {
     return m_nMainWindowGoing == going;
 }
 
+bool CToolApp::BeginRun() {
+    if (m_bRunning) {
+        return false;
+    }
+    m_bRunning = true;
+    return true;
+}
+
 QString CToolApp::GetGameDataPath() const {
     return QFile::decodeName(QByteArray::fromStdString(reg::GetGameDataFolder()));
 }

@@ -6,7 +6,11 @@
 #include <memory>
 
 class CPreTranslateFilter;
+class CToolApp;
 class QDialog;
+
+// The current application object.
+CToolApp* ToolApp();
 
 // The application object: runs the main window modally and offers the services the pages
 // call while a run executes on the user-interface thread.
@@ -38,10 +42,33 @@ public:
     // while set, every progress callback tells the engine to stop.
     bool m_bStopRequested = false;
 
+    // One run at a time, for both pages: a run started inside another's progress pump would
+    // clear the log of the run in progress. BeginRun is false while a run goes on.
+    bool IsRunning() const { return m_bRunning; }
+    bool BeginRun();
+    void EndRun() { m_bRunning = false; }
+
 private:
     std::unique_ptr<CPreTranslateFilter> m_pKeyFilter;
     unsigned m_nMainWindowGoing = 0;
+    bool m_bRunning = false;
 };
 
-// The current application object.
-CToolApp* ToolApp();
+// Holds the application's run for the lifetime of a page's run handler.
+class CRunGuard {
+public:
+    CRunGuard() : m_bOwned(ToolApp()->BeginRun()) {}
+    ~CRunGuard() {
+        if (m_bOwned) {
+            ToolApp()->EndRun();
+        }
+    }
+    CRunGuard(const CRunGuard&) = delete;
+    CRunGuard& operator=(const CRunGuard&) = delete;
+
+    // False when another run was going on: the handler must do nothing.
+    bool Owned() const { return m_bOwned; }
+
+private:
+    bool m_bOwned;
+};

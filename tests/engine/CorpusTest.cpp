@@ -1,5 +1,6 @@
 #include "NifRewriter.h"
 
+#include "Corpus.h"
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,12 @@ std::string ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Real models from outside the project, found through VARNHOLD_CORPUS and never copied here.
+// Real models from outside the project.
 class CorpusTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* corpus = std::getenv("VARNHOLD_CORPUS");
-        if (corpus == nullptr || !std::filesystem::is_directory(corpus)) {
-            GTEST_SKIP() << "no sample models: VARNHOLD_CORPUS ("
-                         << (corpus == nullptr ? "unset" : corpus) << ") is not a folder";
-        }
-        m_corpus = corpus;
+        VARNHOLD_SKIP_WITHOUT_CORPUS();
+        m_corpus = corpus::Folder();
         for (const auto& entry : std::filesystem::directory_iterator(m_corpus)) {
             if (entry.is_regular_file() && entry.path().extension() == ".nif") {
                 m_models.push_back(entry.path().filename().string());

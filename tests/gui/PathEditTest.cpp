@@ -86,15 +86,9 @@ bool Drag(CPathEdit& edit, QMimeData* offered, bool drop) {
 // Records what a page would see of its path edits.
 class PageProbe : public QWidget {
 public:
-    QList<int> m_entered;
     QList<int> m_keys;
 
 protected:
-    void customEvent(QEvent* event) override {
-        if (event->type() == QEvent::User) {
-            m_entered << static_cast<CPathEnteredEvent*>(event)->ControlId();
-        }
-    }
     void keyPressEvent(QKeyEvent* event) override { m_keys << event->key(); }
 };
 
@@ -219,13 +213,16 @@ void TestPathEdit::enterIsReportedToParent() {
     QVERIFY(QTest::qWaitForWindowActive(&page));
     edit->setFocus();
     QSignalSpy returns(edit, &QLineEdit::returnPressed);
+    QSignalSpy entered(edit, &CPathEdit::PathEntered);
 
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
-    // Posted, not sent: the page hears of it once events are served.
-    QVERIFY(page.m_entered.isEmpty());
-    QCoreApplication::sendPostedEvents(&page);
-    QCOMPARE(page.m_entered, (QList<int>{1028, 1028}));
+    // Queued, not direct: the page hears of it once events are served.
+    QVERIFY(entered.isEmpty());
+    QCoreApplication::sendPostedEvents(edit);
+    QCOMPARE(entered.count(), 2);
+    QCOMPARE(entered.at(0).at(0).toInt(), 1028);
+    QCOMPARE(entered.at(1).at(0).toInt(), 1028);
     QCOMPARE(returns.count(), 0);
     QVERIFY(page.m_keys.isEmpty());
 
@@ -234,8 +231,8 @@ void TestPathEdit::enterIsReportedToParent() {
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), QStringLiteral("x"));
     QCOMPARE(page.m_keys, QList<int>{Qt::Key_Escape});
-    QCoreApplication::sendPostedEvents(&page);
-    QCOMPARE(page.m_entered.count(), 2);
+    QCoreApplication::sendPostedEvents(edit);
+    QCOMPARE(entered.count(), 2);
 }
 
 VARNHOLD_GUI_TEST_MAIN(TestPathEdit)

@@ -55,6 +55,22 @@ private slots:
         QCOMPARE(found, prefix.filePath(QStringLiteral("drive_c/Games/Oblivion/Data")));
     }
 
+    void oneRunAtATime() {
+        QVERIFY(!ToolApp()->IsRunning());
+        {
+            CRunGuard outer;
+            QVERIFY(outer.Owned());
+            QVERIFY(ToolApp()->IsRunning());
+            {
+                CRunGuard nested;
+                QVERIFY(!nested.Owned());
+            }
+            // A refused guard must not end the run it did not own.
+            QVERIFY(ToolApp()->IsRunning());
+        }
+        QVERIFY(!ToolApp()->IsRunning());
+    }
+
     void pathTests() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rock.nif"));

@@ -1,11 +1,11 @@
 #include "ConfirmDlg.h"
 #include "GuiTest.h"
+#include "ModalAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTimer>
 
 #include <functional>
 
@@ -19,17 +19,18 @@ QAbstractButton* Button(const QWidget* dialog, int id) {
 }
 
 // Runs the box, calling inside once it is up; a box left open afterwards is ended with -100
-// so that a fault shows as a wrong answer instead of a hang.
+// so that a fault shows as a wrong answer instead of a hang. -200: the box never came up.
 int RunBox(CConfirmDlg& box, const std::function<void(QWidget*)>& inside) {
-    QTimer::singleShot(0, &box, [&box, &inside] {
-        if (QApplication::activeModalWidget() == &box) {
+    ModalAnswer answer([&box, &inside](QWidget* modal) {
+        if (modal == &box) {
             inside(&box);
         }
         if (box.isVisible()) {
             box.done(-100);
         }
     });
-    return box.DoModal();
+    const int result = box.DoModal();
+    return answer.Answered() ? result : -200;
 }
 
 // Keys go where the user's keys go.

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "LogEdit.h"
 #include "MainDlg.h"
+#include "ModalAnswer.h"
 #include "PathEdit.h"
 #include "Registry.h"
 #include "TabCtrl.h"
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 
 #include <memory>
 
@@ -96,19 +96,6 @@ CTabCtrl* Tabs(QWidget* window) {
 void ClickTab(QWidget* window, int index) {
     QTabBar* bar = Tabs(window)->TabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-// Answers the next modal dialog or popup with the given action once it is up.
-void WhenModalAppears(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(50, [answer] {
-        QWidget* modal = QApplication::activePopupWidget();
-        if (modal == nullptr) {
-            modal = QApplication::activeModalWidget();
-        }
-        if (modal != nullptr) {
-            answer(modal);
-        }
-    });
 }
 
 } // namespace
@@ -319,13 +306,14 @@ private slots:
         QVERIFY(window);
         QStringList entries;
         QString version;
-        WhenModalAppears([&](QWidget* popup) {
+        bool aboutAnswered = false;
+        ModalAnswer menuAnswer([&](QWidget* popup) {
             auto* menu = qobject_cast<QMenu*>(popup);
             QVERIFY(menu);
             for (QAction* action : menu->actions()) {
                 entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
             }
-            WhenModalAppears([&](QWidget* about) {
+            ModalAnswer aboutAnswer([&](QWidget* about) {
                 for (QLabel* label : about->findChildren<QLabel*>()) {
                     if (label->text().contains(QStringLiteral("v0.30"))) {
                         version = label->text();
@@ -334,11 +322,14 @@ private slots:
                 about->findChild<QPushButton*>()->click();
             });
             menu->actions().last()->trigger();
+            aboutAnswered = aboutAnswer.Answered();
             menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 window->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(window.get(), &event);
+        QVERIFY(menuAnswer.Answered());
+        QVERIFY(aboutAnswered);
         QCOMPARE(entries, (QStringList{QStringLiteral("-"), QStringLiteral("&About Varnhold...")}));
         QVERIFY(version.contains(QStringLiteral("v0.30")));
     }

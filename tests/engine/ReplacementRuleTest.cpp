@@ -93,4 +93,58 @@ TEST(ReplacementRuleTest, ApplyRuleReplacesOneOccurrenceWhereTheLocationAllows) 
     }
 }
 
+TEST(ReplacementRuleTest, IgnoringCaseMatchesAsciiLettersOfEitherCaseAtEachLocation) {
+    const std::vector<RuleCase> cases = {
+        {"beginning, mixed case in the path",
+         "TeXtUrEs\\Stone\\a.dds",
+         {"textures\\", "tex\\", Beginning, true},
+         true,
+         "tex\\Stone\\a.dds"},
+        {"beginning, mixed case in the pattern",
+         "textures\\a.dds",
+         {"TEXTURES\\", "Tex\\", Beginning, true},
+         true,
+         "Tex\\a.dds"},
+        {"beginning, elsewhere only",
+         "a\\Textures\\b.dds",
+         {"textures\\", "t\\", Beginning, true},
+         false,
+         "a\\Textures\\b.dds"},
+        {"end", "a\\B.TGA", {".tga", ".dds", End, true}, true, "a\\B.dds"},
+        {"end, the last of two", "x.TGA\\b.Tga", {".tga", ".dds", End, true}, true, "x.TGA\\b.dds"},
+        {"end, path shorter than pattern", "A", {"\\a", "b", End, true}, false, "A"},
+        {"anywhere, the first in either case",
+         "a\\STONE\\stone.dds",
+         {"Stone", "rock", Anywhere, true},
+         true,
+         "a\\rock\\stone.dds"},
+        {"anywhere, replacement kept as given",
+         "Textures\\Armor\\x.dds",
+         {"armor\\", "ArmorNew\\", Anywhere, true},
+         true,
+         "Textures\\ArmorNew\\x.dds"},
+        {"only letters fold: [ is not {",
+         "a\\[x\\b.dds",
+         {"{x", "y", Anywhere, true},
+         false,
+         "a\\[x\\b.dds"},
+        {"bytes above 0x7F compared exactly",
+         "t\xC9x\\a.dds",
+         {"\xE9", "e", Anywhere, true},
+         false,
+         "t\xC9x\\a.dds"},
+        {"without the flag the case still counts",
+         "Textures\\a.dds",
+         {"textures", "tex", Anywhere, false},
+         false,
+         "Textures\\a.dds"},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output = "left over";
+        EXPECT_EQ(ApplyRule(output, c.path, c.rule), c.matched);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
 } // namespace

@@ -6,14 +6,18 @@ const char* const kUsage =
     "Usage:\n"
     "  varnhold-cli list FILE\n"
     "  varnhold-cli replace SOURCE DEST [INDEX=PATH]...\n"
-    "  varnhold-cli batch SOURCE_DIR DEST_DIR [--only-modified] RULE [RULE]...\n"
+    "  varnhold-cli batch SOURCE_DIR DEST_DIR [OPTION]... RULE [RULE]...\n"
     "      RULE is  --anywhere PATTERN REPLACEMENT | --beginning PATTERN REPLACEMENT"
     " | --end PATTERN REPLACEMENT\n"
     "  varnhold-cli --help | --version\n"
     "\n"
     "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE.\n"
     "replace  writes SOURCE to DEST with the listed entries INDEX given new paths.\n"
-    "batch    rewrites every *.nif file of SOURCE_DIR into DEST_DIR by the rules, in order.\n";
+    "batch    rewrites every *.nif file of SOURCE_DIR into DEST_DIR by the rules, in order.\n"
+    "\n"
+    "batch options:\n"
+    "  --only-modified     skip the files in which no rule matched instead of copying them\n"
+    "  -i, --ignore-case   match the patterns' ASCII letters without regard to case\n";
 
 namespace {
 
@@ -72,6 +76,10 @@ bool ParseBatch(const std::vector<std::string>& args, CliRequest& request, std::
             request.onlyModified = true;
             continue;
         }
+        if (option == "--ignore-case" || option == "-i") {
+            request.ignoreCase = true;
+            continue;
+        }
         if (!ParseRuleOption(option, location)) {
             error = "unknown option '" + option + "'";
             return false;
@@ -90,6 +98,9 @@ bool ParseBatch(const std::vector<std::string>& args, CliRequest& request, std::
     if (request.rules.empty()) {
         error = "batch needs at least one RULE";
         return false;
+    }
+    for (ReplacementRule& rule : request.rules) {
+        rule.ignoreCase = request.ignoreCase;
     }
     return true;
 }

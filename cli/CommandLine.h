@@ -17,6 +17,7 @@ struct CliRequest {
     std::vector<std::pair<uint32_t, std::string>> newPaths; // replace: INDEX=PATH, in order
     std::vector<ReplacementRule> rules;                     // batch, in the order given
     bool onlyModified = false;                              // batch
+    bool ignoreCase = false; // batch: every rule matches ASCII letters in either case
 };
 
 // Parses argv[1..]. On a usage error returns false with a message for the user in error.

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "NifFolder.h"
 #include "NifRewriter.h"
+#include "Version.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -167,7 +168,7 @@ int RunRequest(const CliRequest& request, std::FILE* out, std::FILE* err) {
         std::fputs(kUsage, out);
         return kExitOk;
     case CliCommand::Version:
-        std::fputs("varnhold-cli 0.30\n", out);
+        std::fputs("varnhold-cli " VARNHOLD_VERSION "\n", out);
         return kExitOk;
     case CliCommand::List:
         return RunList(request, out, err);

@@ -1,5 +1,6 @@
 #include "DialogTemplates.h"
 
+#include "Version.h"
 #include "WinStyles.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr uint32_t kPathEdit = kControl | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROL
 constexpr uint32_t kProgressBar = kControl | WS_BORDER | PBS_SMOOTH;
 
 constexpr DialogItem kAboutItems[] = {
-    {IDC_ABOUT_VERSION, kClassStatic, "Varnhold v0.30", 5, 5, 119, 8,
+    {IDC_ABOUT_VERSION, kClassStatic, "Varnhold v" VARNHOLD_VERSION, 5, 5, 119, 8,
      kControl | SS_LEFT | SS_NOPREFIX, 0},
     {IDC_ABOUT_CREDITS, kClassStatic,
      "Rewrites the texture paths of Oblivion models. Made by the Varnhold team.", 5, 20, 155, 25,

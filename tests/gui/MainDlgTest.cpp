@@ -9,6 +9,7 @@
 #include "PathEdit.h"
 #include "Registry.h"
 #include "TabCtrl.h"
+#include "Version.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -315,7 +316,7 @@ private slots:
             }
             ModalAnswer aboutAnswer([&](QWidget* about) {
                 for (QLabel* label : about->findChildren<QLabel*>()) {
-                    if (label->text().contains(QStringLiteral("v0.30"))) {
+                    if (label->text().contains(QStringLiteral("v" VARNHOLD_VERSION))) {
                         version = label->text();
                     }
                 }
@@ -331,7 +332,7 @@ private slots:
         QVERIFY(menuAnswer.Answered());
         QVERIFY(aboutAnswered);
         QCOMPARE(entries, (QStringList{QStringLiteral("-"), QStringLiteral("&About Varnhold...")}));
-        QVERIFY(version.contains(QStringLiteral("v0.30")));
+        QVERIFY(version.contains(QStringLiteral("v" VARNHOLD_VERSION)));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "DialogBuilder.h"
 #include "DialogUnits.h"
 #include "TabCtrl.h"
+#include "Version.h"
 #include "WinStyles.h"
 
 #include <QCheckBox>
@@ -274,7 +275,7 @@ void TestRes::mainAndBoxTemplates() {
     QCOMPARE(about.windowTitle(), QStringLiteral("About Varnhold"));
     QCOMPARE(about.size(), QSize(251, 124));
     auto* version = GetDlgItemAs<QLabel>(&about, IDC_ABOUT_VERSION);
-    QCOMPARE(version->text(), QStringLiteral("Varnhold v0.30"));
+    QCOMPARE(version->text(), QStringLiteral("Varnhold v" VARNHOLD_VERSION));
     QCOMPARE(version->buddy(), nullptr);
     QVERIFY(GetDlgItemAs<QPushButton>(&about, 1)->isDefault());
 

@@ -2,11 +2,13 @@
 
 #include "FileIo.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,9 @@ namespace reg {
 namespace {
 
 constexpr std::string_view kRegeditHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kRegedit4Header = "REGEDIT4";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kWineHeader = "WINE REGISTRY Version 2";
 constexpr char kHexDigits[] = "0123456789abcdef";
 // regedit wraps hex lists near this column; any width reads back.
@@ -307,8 +312,10 @@ bool ParseHexData(std::string_view data, CLineReader& lines, DWORD& type, std::s
     return ParseHexList(list, bytes);
 }
 
-// One value line; false when it does not parse.
-bool ParseValue(std::string_view line, CLineReader& lines, Dialect dialect, RegValue& value) {
+// One value line; false when it does not parse. wideTexts: the bytes of texts in hex form are
+// UTF-16LE.
+bool ParseValue(std::string_view line, CLineReader& lines, Dialect dialect, bool wideTexts,
+                RegValue& value) {
     size_t pos = 1;
     if (line.front() == '"') {
         if (!ParseQuoted(line, pos, dialect, value.name)) {
@@ -344,7 +351,7 @@ bool ParseValue(std::string_view line, CLineReader& lines, Dialect dialect, RegV
         if (!ParseHexData(data, lines, value.type, value.data)) {
             return false;
         }
-        if (dialect == Dialect::Wine && IsWideTextType(value.type)) {
+        if (wideTexts && IsWideTextType(value.type)) {
             value.data = Utf16LeToUtf8(value.data);
         }
         return true;
@@ -481,6 +488,74 @@ void AppendKey(std::string& out, const CRegKey& key, const std::string& path, bo
     }
 }
 
+// An open descriptor, closed when it goes.
+class CDescriptor {
+public:
+    explicit CDescriptor(int fd) : m_fd(fd) {}
+    ~CDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+enum class ReadResult { Missing, Read, Failed };
+
+// The whole content of path. Opened without blocking, so that a pipe in the file's place
+// cannot stall the start; anything but a regular file counts as failed.
+ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
+    CDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ReadResult::Failed;
+    }
+    try {
+        bytes.clear();
+        char chunk[65536];
+        while (true) {
+            const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+            if (got == 0) {
+                return ReadResult::Read;
+            }
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return ReadResult::Failed;
+            }
+            bytes.append(chunk, static_cast<size_t>(got));
+        }
+    } catch (const std::exception&) {
+        // Too large to hold.
+        return ReadResult::Failed;
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
 bool WriteAtomically(const std::string& path, const std::string& text) {
     std::error_code error;
     const fs::path target(path);
@@ -493,18 +568,34 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
 
 } // namespace
 
-void ParseRegText(std::string_view text, std::string_view rootName, CRegKey& root) {
+RegTextReport ParseRegText(std::string_view text, std::string_view rootName, CRegKey& root) {
+    RegTextReport report;
+    std::string decoded;
+    bool wideTexts = false;
+    if (text.starts_with(kUtf8Bom)) {
+        text.remove_prefix(kUtf8Bom.size());
+    } else if (text.starts_with(kUtf16LeBom)) {
+        text.remove_prefix(kUtf16LeBom.size());
+        // A last odd byte is half a character: what it held is lost.
+        report.linesPassedOver += text.size() % 2;
+        decoded = Utf16LeToUtf8(text);
+        text = decoded;
+        wideTexts = true;
+    }
     CLineReader lines(text);
     std::string_view line;
     if (!lines.Next(line)) {
-        return;
+        return report;
     }
     Dialect dialect = Dialect::Regedit;
-    if (TrimRight(line) == kWineHeader) {
+    const std::string_view header = TrimRight(line);
+    if (header == kWineHeader) {
         dialect = Dialect::Wine;
-    } else if (TrimRight(line) != kRegeditHeader) {
-        return;
+        wideTexts = true;
+    } else if (header != kRegeditHeader && header != kRegedit4Header) {
+        return report;
     }
+    report.isRegistry = true;
     CRegKey* key = nullptr;
     while (lines.Next(line)) {
         line = TrimLeft(line);
@@ -513,13 +604,17 @@ void ParseRegText(std::string_view text, std::string_view rootName, CRegKey& roo
         }
         if (line.front() == '[') {
             key = ParseSection(TrimRight(line), dialect, rootName, root);
+            report.linesPassedOver += key == nullptr;
             continue;
         }
         RegValue value;
-        if (key != nullptr && ParseValue(line, lines, dialect, value)) {
+        if (key != nullptr && ParseValue(line, lines, dialect, wideTexts, value)) {
             key->SetValue(value.name, value.type, std::move(value.data));
+        } else {
+            ++report.linesPassedOver;
         }
     }
+    return report;
 }
 
 std::string FormatRegText(const CRegKey& root, std::string_view rootName) {
@@ -529,28 +624,59 @@ std::string FormatRegText(const CRegKey& root, std::string_view rootName) {
     return out;
 }
 
-std::shared_ptr<CRegKey> LoadRegFile(const std::string& path, std::string_view rootName) {
-    auto root = std::make_shared<CRegKey>(std::string(rootName));
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return root;
-        }
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        if (in.bad()) {
-            return root;
-        }
-        ParseRegText(text, rootName, *root);
-        return root;
-    } catch (const std::exception&) {
-        // A file too large to hold counts as damaged.
-        return std::make_shared<CRegKey>(std::string(rootName));
+RegFileContent LoadRegFile(const std::string& path, std::string_view rootName) {
+    RegFileContent content{
+        std::make_shared<CRegKey>(std::string(rootName)), RegFileState::Missing, {}};
+    std::string bytes;
+    switch (ReadFileBytes(path, bytes)) {
+    case ReadResult::Missing:
+        return content;
+    case ReadResult::Failed:
+        content.state = RegFileState::Unopenable;
+        return content;
+    case ReadResult::Read:
+        break;
     }
+    const RegTextReport report = ParseRegText(bytes, rootName, *content.root);
+    // An empty file holds nothing to lose.
+    const bool blank = bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+    if ((report.isRegistry && report.linesPassedOver == 0) || blank) {
+        content.state = RegFileState::Read;
+    } else {
+        content.state = RegFileState::Damaged;
+        content.original = std::move(bytes);
+    }
+    return content;
 }
 
 bool SaveRegFile(const std::string& path, std::string_view rootName, const CRegKey& root) {
     return WriteAtomically(path, FormatRegText(root, rootName));
+}
+
+std::string KeepAsideRegFile(const std::string& path, std::string_view bytes) {
+    constexpr int kMaxTries = 1000;
+    for (int i = 0; i < kMaxTries; ++i) {
+        std::string name = path + ".bad";
+        if (i > 0) {
+            name += '.' + std::to_string(i);
+        }
+        CDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.Get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return {};
+        }
+        // Synced: the file it stands for is replaced right after, and only this copy remains.
+        bool kept = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
+        kept = ::close(file.Release()) == 0 && kept;
+        if (!kept) {
+            ::unlink(name.c_str());
+            return {};
+        }
+        return name;
+    }
+    return {};
 }
 
 } // namespace reg

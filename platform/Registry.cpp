@@ -23,10 +23,47 @@ struct OpenKey {
 };
 
 struct Hive {
+    Hive(const char* name, bool machine) : rootName(name), isMachine(machine) {}
+
     const char* rootName; // as the sections of its file name it
     bool isMachine;       // read only, and seen through the 32-bit view
     std::string file;     // where it is read from and, unless read only, written to
     OpenKey root;         // the predefined handle; its key is null until the file is read
+    RegFileState state = RegFileState::Missing; // what the file was found to be
+    std::string original;  // a damaged file's bytes, kept aside before the first write
+    bool bChanged = false; // memory holds changes the file does not
+
+    void Load() {
+        RegFileContent content = LoadRegFile(file, rootName);
+        root = {this, std::move(content.root), {}};
+        state = content.state;
+        original = std::move(content.original);
+        bChanged = false;
+    }
+
+    // Brings the file up to date with memory. A file that cannot be opened is never touched,
+    // and a damaged one is kept aside first.
+    LONG Flush() {
+        if (!bChanged || file.empty()) {
+            return ERROR_SUCCESS;
+        }
+        if (state == RegFileState::Unopenable) {
+            return ERROR_ACCESS_DENIED;
+        }
+        if (state == RegFileState::Damaged) {
+            if (KeepAsideRegFile(file, original).empty()) {
+                return ERROR_WRITE_FAULT;
+            }
+            state = RegFileState::Read;
+            original.clear();
+        }
+        if (!SaveRegFile(file, rootName, *root.key)) {
+            return ERROR_WRITE_FAULT;
+        }
+        state = RegFileState::Read;
+        bChanged = false;
+        return ERROR_SUCCESS;
+    }
 };
 
 class CRegistry {
@@ -36,7 +73,15 @@ public:
         return registry;
     }
 
+    // What is still unwritten at the end of the program (a handle never closed, a change made
+    // through the predefined handle) reaches the file here.
+    ~CRegistry() { m_user.Flush(); }
+    CRegistry(const CRegistry&) = delete;
+    CRegistry& operator=(const CRegistry&) = delete;
+
     void SetFiles(const RegistryFiles& files) {
+        m_user.Flush();
+        m_user.bChanged = false;
         m_user.file = files.userReg;
         m_machine.file = files.systemReg;
         m_user.root.key.reset();
@@ -53,13 +98,12 @@ public:
     // The key behind a handle, its hive read if this is the hive's first use; null for a
     // handle that is not open.
     OpenKey* Find(HKEY handle) {
-        if (handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE) {
-            Hive& hive = handle == HKEY_CURRENT_USER ? m_user : m_machine;
-            if (hive.root.key == nullptr) {
+        if (Hive* hive = Predefined(handle)) {
+            if (hive->root.key == nullptr) {
                 EnsureFiles();
-                hive.root = {&hive, LoadRegFile(hive.file, hive.rootName), {}};
+                hive->Load();
             }
-            return &hive.root;
+            return &hive->root;
         }
         const auto found = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
         return found == m_open.end() ? nullptr : &found->second;
@@ -72,25 +116,47 @@ public:
         return reinterpret_cast<HKEY>(m_nextHandle);
     }
 
-    bool Close(HKEY handle) { return m_open.erase(reinterpret_cast<std::uintptr_t>(handle)) != 0; }
-
-    // A file that cannot be written leaves the change in memory, where this process still sees
-    // it; the file catches up with the next change that can be written, as a flush would.
-    static void Save(const Hive& hive) {
-        if (!hive.file.empty()) {
-            SaveRegFile(hive.file, hive.rootName, *hive.root.key);
+    // The file is written when the last handle of its hive closes, so that a save through one
+    // key and its subkeys is one write. A failed write leaves the change in memory, where this
+    // process still sees it, and the close succeeds as a lazy flush would; the file catches
+    // up at the next close or flush.
+    bool Close(HKEY handle) {
+        Hive* hive = Predefined(handle);
+        if (hive == nullptr) {
+            const auto found = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
+            if (found == m_open.end()) {
+                return false;
+            }
+            hive = found->second.hive;
+            m_open.erase(found);
         }
+        const bool lastHandle =
+            std::none_of(m_open.begin(), m_open.end(),
+                         [hive](const auto& open) { return open.second.hive == hive; });
+        if (lastHandle) {
+            hive->Flush();
+        }
+        return true;
     }
 
 private:
+    CRegistry() = default;
+
+    Hive* Predefined(HKEY handle) {
+        if (handle == HKEY_CURRENT_USER) {
+            return &m_user;
+        }
+        return handle == HKEY_LOCAL_MACHINE ? &m_machine : nullptr;
+    }
+
     void EnsureFiles() {
         if (!m_bFilesSet) {
             SetFiles(DefaultRegistryFiles(ProcessEnvironment));
         }
     }
 
-    Hive m_user{"HKEY_CURRENT_USER", false, {}, {}};
-    Hive m_machine{"HKEY_LOCAL_MACHINE", true, {}, {}};
+    Hive m_user{"HKEY_CURRENT_USER", false};
+    Hive m_machine{"HKEY_LOCAL_MACHINE", true};
     std::map<std::uintptr_t, OpenKey> m_open;
     std::uintptr_t m_nextHandle = 0;
     bool m_bFilesSet = false;
@@ -159,7 +225,7 @@ LONG OpenKeyPath(HKEY handle, const char* subKey, HKEY* result, bool bCreate) {
         for (const std::string& part : parts) {
             key = key->AddSubKey(part);
         }
-        CRegistry::Save(*from->hive);
+        from->hive->bChanged = true;
     }
     *result = CRegistry::Instance().Add({from->hive, key, path});
     return ERROR_SUCCESS;
@@ -228,7 +294,7 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, 
         bytes.assign(reinterpret_cast<const char*>(data), size);
     }
     open->key->SetValue(name == nullptr ? "" : name, type, std::move(bytes));
-    CRegistry::Save(*open->hive);
+    open->hive->bChanged = true;
     return ERROR_SUCCESS;
 }
 
@@ -246,7 +312,20 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* /*
         return ERROR_NO_MORE_ITEMS;
     }
     const RegValue& value = values[index];
-    if (value.name.size() >= *nameSize) {
+    if (data != nullptr && size == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const bool nameFits = value.name.size() < *nameSize;
+    if (!nameFits || (data != nullptr && *size < value.data.size())) {
+        if (!nameFits) {
+            *nameSize = static_cast<DWORD>(value.name.size() + 1);
+        }
+        if (type != nullptr) {
+            *type = value.type;
+        }
+        if (size != nullptr) {
+            *size = static_cast<DWORD>(value.data.size());
+        }
         return ERROR_MORE_DATA;
     }
     std::memcpy(name, value.name.c_str(), value.name.size() + 1);
@@ -277,15 +356,20 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
         return ERROR_ACCESS_DENIED;
     }
     parent->DeleteSubKey(doomed);
-    CRegistry::Save(*open->hive);
+    open->hive->bChanged = true;
     return ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY key) {
-    if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
-        return ERROR_SUCCESS;
-    }
     return CRegistry::Instance().Close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegFlushKey(HKEY key) {
+    OpenKey* open = nullptr;
+    if (const LONG status = Use(key, open); status != ERROR_SUCCESS) {
+        return status;
+    }
+    return open->hive->Flush();
 }
 
 void SetRegistryFiles(const RegistryFiles& files) {

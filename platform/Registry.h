@@ -7,8 +7,14 @@
 
 // The registry calls the window code makes, with their Win32 meaning:
 // - HKEY_CURRENT_USER is kept in a file of the user's configuration, read at first use and
-//   rewritten whole at every change; HKEY_LOCAL_MACHINE is a Wine prefix's system.reg, read
-//   only. Where they are: RegistryHives.h, or SetRegistryFiles.
+//   rewritten whole (atomically) when the last open handle of the hive is closed after a
+//   change, at RegFlushKey, when SetRegistryFiles moves away from it, and at the end of the
+//   program; HKEY_LOCAL_MACHINE is a Wine prefix's system.reg, read only. Where they are:
+//   RegistryHives.h, or SetRegistryFiles.
+// - The user's file is never lost: one that is no registry file, or of which some lines could
+//   not be read, is copied beside it (user.reg.bad, see RegFile.h) before the first write;
+//   one that exists but cannot be opened keeps the hive in memory only until the files are
+//   set anew: changes succeed and are seen by this process, and the file is never touched.
 // - Key paths use backslashes; key and value names compare without regard to ASCII case.
 // - Values keep their type and their exact bytes; a text is stored as the bytes given, so its
 //   terminating zero is there only when the caller's size counted it.
@@ -44,8 +50,9 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, cons
 
 // The value at index in the order of creation: its name (with a terminating zero, *nameSize
 // being the buffer's size in and the name's length out), type and bytes, as RegQueryValueExA
-// reports them. ERROR_NO_MORE_ITEMS past the last value; ERROR_MORE_DATA when the name or the
-// data does not fit.
+// reports them. ERROR_NO_MORE_ITEMS past the last value. ERROR_MORE_DATA when the name or the
+// data does not fit: then nothing is copied, *nameSize is the buffer size the name needs (its
+// length and the zero) when the name is what does not fit, and *size the size of the data.
 LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, DWORD* type,
                    BYTE* data, DWORD* size);
 
@@ -53,10 +60,17 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* re
 // ERROR_ACCESS_DENIED; an empty subKey (the key itself) with ERROR_INVALID_PARAMETER.
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 
+// Closes the handle; the last one of its hive writes the hive's changes to its file. A write
+// that fails keeps the changes in memory and still succeeds, as the lazy flush of Windows does.
 LONG RegCloseKey(HKEY key);
 
+// Writes the changes of the key's hive to its file now. ERROR_WRITE_FAULT when the write
+// failed (the changes stay in memory), ERROR_ACCESS_DENIED when the file could not be opened at
+// start and is left alone.
+LONG RegFlushKey(HKEY key);
+
 // Points the two hives at these files; each is read anew at its next use, and every handle
-// opened before is closed.
+// opened before is closed. Changes not yet written go to the files used so far first.
 void SetRegistryFiles(const RegistryFiles& files);
 // The files in use: those set last, else the default locations of this process's environment.
 RegistryFiles GetRegistryFiles();

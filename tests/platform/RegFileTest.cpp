@@ -1,11 +1,13 @@
 #include "RegFile.h"
 #include "TestFolder.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,18 +195,86 @@ TEST(RegFileTest, TextThatIsNoRegistryFileReadsAsNothing) {
         "",
         "\xff\xfe\0\x01garbage\n[HKEY_CURRENT_USER\\a]\n\"x\"=dword:1\n"s,
         "Windows Registry Editor Version 4.00\n\n[HKEY_CURRENT_USER\\a]\n\"x\"=dword:1\n",
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\"x\"=dword:1\n",
+        "Windows Registry Editr Version 5.00\n\n[HKEY_CURRENT_USER\\a]\n\"x\"=dword:1\n",
         "[HKEY_CURRENT_USER\\a]\n\"x\"=dword:1\n",
         "WINE REGISTRY Version 1\n\n[a] 1\n\"x\"=dword:1\n",
         "Windows Registry Editor",
+        // UTF-16 with the bytes the other way round.
+        "\xfe\xff\0W\0i\0n\0d\0o\0w\0s"s,
+        "\xef\xbb\xbf\xef\xbb\xbfWindows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\a]\n",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         CRegKey root(kUser);
-        ParseRegText(text, kUser, root);
+        EXPECT_FALSE(ParseRegText(text, kUser, root).isRegistry);
         EXPECT_TRUE(root.Values().empty());
         EXPECT_TRUE(root.SubKeys().empty());
     }
+}
+
+// What regedit and hand-editing produce besides our own file.
+TEST(RegFileTest, ReadsByteOrderMarksUtf16AndTheOldHeader) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<RegValue> values; // of HKEY_CURRENT_USER\Software\Corvane\Tarrow
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 byte-order mark",
+         "\xef\xbb\xbfWindows Registry Editor Version 5.00\n\n"
+         "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
+         "\"src_dir\"=\"C:\\\\Games\\\\Data\"\n\"tab\"=dword:00000001\n",
+         {{"src_dir", REG_SZ, "C:\\Games\\Data\0"s}, {"tab", REG_DWORD, "\x01\0\0\0"s}}},
+        {"regedit's UTF-16LE export",
+         Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                     u"[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\r\n"
+                     u"\"dst_dir\"=\"D:\\\\Mods\\\\Gr\u00fc\u00dfe\"\r\n"
+                     u"\"tab\"=dword:00000001\r\n"
+                     u"\"dlg_rc\"=hex:0a,00,00,00,14,00,00,00,f4,01,00,00,\\\r\n"
+                     u"  e8,03,00,00\r\n"
+                     u"\"expand\"=hex(2):25,00,54,00,25,00,e9,00,00,00\r\n"
+                     u"\"multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                     u"\"\u00e9t\u00e9\"=\"\u20ac\"\r\n"),
+         {{"dst_dir", REG_SZ,
+           "D:\\Mods\\Gr\xc3\xbc\xc3\x9f"
+           "e\0"s},
+          {"tab", REG_DWORD, "\x01\0\0\0"s},
+          {"dlg_rc", REG_BINARY, "\x0a\0\0\0\x14\0\0\0\xf4\x01\0\0\xe8\x03\0\0"s},
+          {"expand", REG_EXPAND_SZ, "%T%\xc3\xa9\0"s},
+          {"multi", REG_MULTI_SZ, "a\0b\0\0"s},
+          {"\xc3\xa9t\xc3\xa9", REG_SZ, "\xe2\x82\xac\0"s}}},
+        {"REGEDIT4, whose texts are 8-bit",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\r\n"
+         "\"expand\"=hex(2):25,54,25,00\r\n\"prfx\"=\"textures\\\\\"\r\n",
+         {{"expand", REG_EXPAND_SZ, "%T%\0"s}, {"prfx", REG_SZ, "textures\\\0"s}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRegKey root(kUser);
+        const RegTextReport report = ParseRegText(c.text, kUser, root);
+        EXPECT_TRUE(report.isRegistry);
+        EXPECT_EQ(report.linesPassedOver, 0u);
+        const auto software = root.FindSubKey("Software");
+        const auto corvane = software == nullptr ? nullptr : software->FindSubKey("Corvane");
+        const auto tarrow = corvane == nullptr ? nullptr : corvane->FindSubKey("Tarrow");
+        ASSERT_NE(tarrow, nullptr);
+        ASSERT_EQ(tarrow->Values().size(), c.values.size());
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            SCOPED_TRACE(c.values[i].name);
+            EXPECT_EQ(tarrow->Values()[i].name, c.values[i].name);
+            EXPECT_EQ(tarrow->Values()[i].type, c.values[i].type);
+            EXPECT_EQ(tarrow->Values()[i].data, c.values[i].data);
+        }
+    }
+
+    // A last odd byte is half a character that is lost.
+    CRegKey root(kUser);
+    const RegTextReport report = ParseRegText(
+        Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\a]\r\n") + "x",
+        kUser, root);
+    EXPECT_TRUE(report.isRegistry);
+    EXPECT_EQ(report.linesPassedOver, 1u);
+    EXPECT_NE(root.FindSubKey("a"), nullptr);
 }
 
 TEST(RegFileTest, DamagedLinesArePassedOverAndSoAreValuesUnderADamagedSection) {
@@ -233,8 +303,11 @@ TEST(RegFileTest, DamagedLinesArePassedOverAndSoAreValuesUnderADamagedSection) {
                              "\"h\"=\"after\"\r\n"
                              "\"tail\"=hex:01,\\\r\n";
     CRegKey root(kUser);
-    ParseRegText(text, kUser, root);
+    const RegTextReport report = ParseRegText(text, kUser, root);
 
+    EXPECT_TRUE(report.isRegistry);
+    // Every line above but the header, the blank one, the sections that parse and a, g, h.
+    EXPECT_EQ(report.linesPassedOver, 16u);
     EXPECT_TRUE(root.Values().empty());
     ASSERT_EQ(root.SubKeys().size(), 1u);
     const auto good = root.SubKeys()[0];
@@ -264,8 +337,9 @@ TEST_F(RegFileSaveTest, CreatesTheFolderAndLeavesNoTemporaryFile) {
 
     EXPECT_EQ(ReadText(file), FormatRegText(m_root, kUser));
     EXPECT_EQ(FolderEntries(file.parent_path()), std::vector<std::string>{"user.reg"});
-    EXPECT_EQ(FormatRegText(*LoadRegFile(file.string(), kUser), kUser),
-              FormatRegText(m_root, kUser));
+    const RegFileContent content = LoadRegFile(file.string(), kUser);
+    EXPECT_EQ(content.state, RegFileState::Read);
+    EXPECT_EQ(FormatRegText(*content.root, kUser), FormatRegText(m_root, kUser));
 }
 
 TEST_F(RegFileSaveTest, ReplacesTheFileWholeKeepingItsModeAndLinks) {
@@ -311,15 +385,83 @@ TEST_F(RegFileSaveTest, AReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"user.reg"});
 }
 
-TEST_F(RegFileSaveTest, MissingAndUnreadableFilesLoadAsEmptyHives) {
-    for (const fs::path& path : {m_folder.Path() / "missing.reg", m_folder.Path()}) {
-        SCOPED_TRACE(path.string());
-        const auto root = LoadRegFile(path.string(), kUser);
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->Name(), kUser);
-        EXPECT_TRUE(root->Values().empty());
-        EXPECT_TRUE(root->SubKeys().empty());
+TEST_F(RegFileSaveTest, LoadTellsWhatAWriteMayDoWithTheFile) {
+    const std::string good = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\a]\n"
+                             "\"x\"=dword:00000001\n";
+    struct Case {
+        const char* what;
+        std::string bytes; // null: no file written
+        RegFileState state;
+        bool readsA; // the key "a" was read
+    };
+    const std::vector<Case> cases = {
+        {"our file", good, RegFileState::Read, true},
+        {"empty file", "", RegFileState::Read, false},
+        {"blank lines", "\n\r\n  \n", RegFileState::Read, false},
+        {"binary garbage", "\0\xff garbage \x01\x02"s, RegFileState::Damaged, false},
+        {"damaged header", "Windows Registry Editor Versio 5.00\n[HKEY_CURRENT_USER\\a]\n",
+         RegFileState::Damaged, false},
+        {"a damaged line", good + "\"y\"=dword:xyz\n", RegFileState::Damaged, true},
+        {"another hive's section", good + "[HKEY_LOCAL_MACHINE\\b]\n\"z\"=dword:00000001\n",
+         RegFileState::Damaged, true},
+    };
+    const fs::path file = m_folder.Path() / "user.reg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(file, c.bytes);
+        const RegFileContent content = LoadRegFile(file.string(), kUser);
+        ASSERT_NE(content.root, nullptr);
+        EXPECT_EQ(content.root->Name(), kUser);
+        EXPECT_EQ(content.state, c.state);
+        EXPECT_EQ(content.root->FindSubKey("a") != nullptr, c.readsA);
+        EXPECT_EQ(content.original, c.state == RegFileState::Damaged ? c.bytes : "");
     }
+}
+
+TEST_F(RegFileSaveTest, MissingAndUnopenableFilesLoadAsEmptyHives) {
+    const fs::path fifo = m_folder.Path() / "fifo.reg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path loop = m_folder.Path() / "loop.reg";
+    fs::create_symlink(loop.filename(), loop);
+    WriteText(m_folder.Path() / "plain", "not a folder");
+    struct Case {
+        fs::path path;
+        RegFileState state;
+    };
+    const std::vector<Case> cases = {
+        {m_folder.Path() / "missing.reg", RegFileState::Missing},
+        {m_folder.Path() / "no folder" / "user.reg", RegFileState::Missing},
+        {m_folder.Path() / "plain" / "user.reg", RegFileState::Missing},
+        {m_folder.Path(), RegFileState::Unopenable},
+        // Must not wait for a writer.
+        {fifo, RegFileState::Unopenable},
+        {loop, RegFileState::Unopenable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const RegFileContent content = LoadRegFile(c.path.string(), kUser);
+        ASSERT_NE(content.root, nullptr);
+        EXPECT_EQ(content.root->Name(), kUser);
+        EXPECT_TRUE(content.root->Values().empty());
+        EXPECT_TRUE(content.root->SubKeys().empty());
+        EXPECT_EQ(content.state, c.state);
+        EXPECT_TRUE(content.original.empty());
+    }
+}
+
+TEST_F(RegFileSaveTest, KeptAsideFilesNeverReplaceEarlierOnes) {
+    const fs::path file = m_folder.Path() / "user.reg";
+    const std::vector<std::string> originals = {"first\0\xff"s, "second", ""};
+    const std::vector<std::string> names = {"user.reg.bad", "user.reg.bad.1", "user.reg.bad.2"};
+    for (size_t i = 0; i < originals.size(); ++i) {
+        EXPECT_EQ(KeepAsideRegFile(file.string(), originals[i]),
+                  (m_folder.Path() / names[i]).string());
+    }
+    for (size_t i = 0; i < originals.size(); ++i) {
+        EXPECT_EQ(ReadText(m_folder.Path() / names[i]), originals[i]) << names[i];
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(KeepAsideRegFile((m_folder.Path() / "no folder" / "user.reg").string(), "x"), "");
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "Registry.h"
+#include "FolderWatch.h"
 #include "TestFolder.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -12,6 +17,8 @@ using namespace reg;
 using namespace std::string_literals;
 
 namespace {
+
+constexpr const char* kSettings = "Software\\Corvane\\Tarrow";
 
 struct Read {
     LONG status = -1;
@@ -55,6 +62,29 @@ protected:
         return read;
     }
 
+    // What the main window does at every Start and close: the pages' values, the rule list
+    // written anew, the window's own values, all through one open settings key.
+    static void SaveLikeTheMainWindow(int run = 0) {
+        const HKEY key = Create(kSettings);
+        for (const char* name : {"src_dir", "dst_dir", "prfx", "srcfile", "dstfile"}) {
+            EXPECT_EQ(Set(key, name, REG_SZ, "C:\\Data\\" + std::to_string(run) + '\0'),
+                      ERROR_SUCCESS);
+        }
+        for (const char* name : {"ask_overwrite", "ask_backup", "ask_start", "only_modified"}) {
+            EXPECT_EQ(Set(key, name, REG_DWORD, "\x01\0\0\0"s), ERROR_SUCCESS);
+        }
+        RegDeleteKeyA(key, "patterns");
+        HKEY patterns = nullptr;
+        ASSERT_EQ(RegCreateKeyA(key, "patterns", &patterns), ERROR_SUCCESS);
+        for (const char* name : {"0", "1", "2"}) {
+            EXPECT_EQ(Set(patterns, name, REG_BINARY, "\x01\0\0\0a\0b\0"s), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(RegCloseKey(patterns), ERROR_SUCCESS);
+        EXPECT_EQ(Set(key, "dlg_rc", REG_BINARY, std::string(16, '\x01')), ERROR_SUCCESS);
+        EXPECT_EQ(Set(key, "tab", REG_DWORD, "\x01\0\0\0"s), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+
     static std::vector<std::string> ValueNames(HKEY key) {
         std::vector<std::string> names;
         char name[260];
@@ -64,6 +94,15 @@ protected:
              ++i, nameSize = sizeof name) {
             names.emplace_back(name, nameSize);
         }
+        return names;
+    }
+
+    static std::vector<std::string> Entries(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -249,52 +288,334 @@ TEST_F(RegistryTest, MalformedArgumentsAreRefused) {
         ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(RegistryTest, EveryChangeRewritesTheFileAtOnce) {
-    EXPECT_FALSE(fs::exists(UserReg()));
-    const HKEY key = Create("Software\\Corvane\\Tarrow");
-    const std::string created = ReadText(UserReg());
-    EXPECT_NE(created.find("[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"), std::string::npos)
-        << created;
+TEST_F(RegistryTest, ASaveIsOneWriteWhenTheSettingsKeyCloses) {
+    fs::create_directories(UserReg().parent_path());
+    CFolderWatch watch(UserReg().parent_path());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const HKEY key = Create(kSettings);
+        HKEY patterns = nullptr;
+        ASSERT_EQ(RegCreateKeyA(key, "patterns", &patterns), ERROR_SUCCESS);
+        ASSERT_EQ(Set(patterns, "0", REG_BINARY, "x"s), ERROR_SUCCESS);
+        // A subkey closed while the settings key is open writes nothing yet.
+        ASSERT_EQ(RegCloseKey(patterns), ERROR_SUCCESS);
+        EXPECT_EQ(watch.Replacements("user.reg"), 0);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_EQ(watch.Replacements("user.reg"), 1);
 
-    ASSERT_EQ(Set(key, "tab", REG_DWORD, "\x01\0\0\0"s), ERROR_SUCCESS);
-    EXPECT_NE(ReadText(UserReg()).find("\n\"tab\"=dword:00000001\n"), std::string::npos);
-    ASSERT_EQ(Set(key, "tab", REG_DWORD, "\x02\0\0\0"s), ERROR_SUCCESS);
-    EXPECT_NE(ReadText(UserReg()).find("\n\"tab\"=dword:00000002\n"), std::string::npos);
+        SaveLikeTheMainWindow(run);
+        EXPECT_EQ(watch.Replacements("user.reg"), 1);
+        const std::string text = ReadText(UserReg());
+        EXPECT_NE(text.find("\n\"srcfile\"=\"C:\\\\Data\\\\" + std::to_string(run) + "\"\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow\\patterns]\n\"0\"="),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(Entries(UserReg().parent_path()), std::vector<std::string>{"user.reg"});
+    }
 
-    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow"), ERROR_SUCCESS);
-    EXPECT_EQ(ReadText(UserReg()).find("Tarrow"), std::string::npos);
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(UserReg().parent_path()), fs::directory_iterator()),
-        1);
+    // Loading changes nothing, so it writes nothing.
+    const HKEY key = Create(kSettings);
+    EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+    HKEY patterns = nullptr;
+    ASSERT_EQ(RegCreateKeyA(key, "patterns", &patterns), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(patterns), (std::vector<std::string>{"0", "1", "2"}));
+    RegCloseKey(patterns);
     RegCloseKey(key);
+    EXPECT_TRUE(watch.Take().empty());
 }
 
-TEST_F(RegistryTest, DamagedUserFileReadsEmptyAndIsReplacedByTheNextChange) {
-    WriteText(UserReg(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft");
+TEST_F(RegistryTest, ChangesWithoutAClosingHandleStillReachTheFile) {
+    struct Case {
+        const char* what;
+        void (*change)(); // leaves "v" set, written or not
+        int writesBefore; // writes the change itself makes
+        void (*finish)(); // what brings the rest to the file
+    };
+    const std::vector<Case> cases = {
+        {"through the predefined handle", [] { Set(HKEY_CURRENT_USER, "v", REG_SZ, "x\0"s); }, 0,
+         [] { EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS); }},
+        {"handle left open, files set anew", [] { Set(Create(kSettings), "v", REG_SZ, "x\0"s); }, 0,
+         [] { SetRegistryFiles(GetRegistryFiles()); }},
+        {"one of two handles closed",
+         [] {
+             const HKEY first = Create(kSettings);
+             Set(Create(kSettings), "v", REG_SZ, "x\0"s);
+             RegCloseKey(first);
+         },
+         0, [] { SetRegistryFiles(GetRegistryFiles()); }},
+        {"flushed",
+         [] {
+             const HKEY key = Create(kSettings);
+             Set(key, "v", REG_SZ, "x\0"s);
+             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+         },
+         1, [] { SetRegistryFiles(GetRegistryFiles()); }},
+    };
+    fs::create_directories(UserReg().parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(UserReg());
+        Reload();
+        CFolderWatch watch(UserReg().parent_path());
+        c.change();
+        EXPECT_EQ(watch.Replacements("user.reg"), c.writesBefore);
+        c.finish();
+        EXPECT_EQ(watch.Replacements("user.reg"), c.writesBefore == 0 ? 1 : 0);
+        EXPECT_NE(ReadText(UserReg()).find("\n\"v\"=\"x\"\n"), std::string::npos);
+    }
+}
+
+TEST_F(RegistryTest, ChangesLeftOpenReachTheFileWhenTheProgramEnds) {
+    EXPECT_EXIT(
+        {
+            Set(Create(kSettings), "tab", REG_DWORD, "\x01\0\0\0"s);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Soft", &key), ERROR_FILE_NOT_FOUND);
-
-    WriteText(UserReg(), "\0\xff garbage \x01\x02"s);
-    Reload();
-    EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER).empty());
-    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_FILE_NOT_FOUND);
-    const HKEY tarrow = Create("Software\\Corvane\\Tarrow");
-    ASSERT_EQ(Set(tarrow, "tab", REG_DWORD, "\0\0\0\0"s), ERROR_SUCCESS);
-    RegCloseKey(tarrow);
-
-    Reload();
-    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key), ERROR_SUCCESS);
-    EXPECT_EQ(Query(key, "tab").data, "\0\0\0\0"s);
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, UnwritableFileKeepsChangesInMemory) {
+TEST_F(RegistryTest, AFailedWriteKeepsTheChangeAndTheFileCatchesUp) {
     // A file where the folder should be: nothing can be written.
-    WriteText(m_folder.Path() / "blocked", "");
-    SetRegistryFiles({(m_folder.Path() / "blocked" / "user.reg").string(), SystemReg().string()});
-    const HKEY key = Create("Software");
-    EXPECT_EQ(Set(key, "v", REG_SZ, "kept\0"s), ERROR_SUCCESS);
-    EXPECT_EQ(Query(key, "v").data, "kept\0"s);
+    const fs::path blocker = m_folder.Path() / "blocked";
+    WriteText(blocker, "");
+    const fs::path file = blocker / "user.reg";
+    SetRegistryFiles({file.string(), SystemReg().string()});
+    HKEY key = Create(kSettings);
+    EXPECT_EQ(Set(key, "first", REG_SZ, "kept\0"s), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(blocker), "");
+
+    fs::remove(blocker);
+    key = Create(kSettings);
+    EXPECT_EQ(Query(key, "first").data, "kept\0"s);
+    EXPECT_EQ(Set(key, "second", REG_SZ, "also\0"s), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    SetRegistryFiles({file.string(), SystemReg().string()});
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"first", "second"}));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ForeignButReadableFilesAreKeptAndRewrittenInOurForm) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"UTF-8 byte-order mark", "\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n"
+                                  "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\r\n"
+                                  "\"src_dir\"=\"C:\\\\Data\"\r\n"},
+        {"UTF-16LE", Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                 u"[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\r\n"
+                                 u"\"src_dir\"=\"C:\\\\Data\"\r\n")},
+        {"REGEDIT4", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\r\n"
+                     "\"src_dir\"=\"C:\\\\Data\"\r\n"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteText(UserReg(), bytes);
+        Reload();
+        SaveLikeTheMainWindow(0);
+        Reload();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+        EXPECT_EQ(ValueNames(key).front(), "src_dir");
+        EXPECT_EQ(Query(key, "src_dir").data, "C:\\Data\\0\0"s);
+        RegCloseKey(key);
+        EXPECT_TRUE(ReadText(UserReg()).starts_with("Windows Registry Editor Version 5.00\n"));
+        EXPECT_EQ(Entries(UserReg().parent_path()), std::vector<std::string>{"user.reg"});
+    }
+}
+
+TEST_F(RegistryTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
+    const std::string good = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
+                             "\"kept\"=\"textures\\\\\"\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool keepsKept;      // the readable part of the file reaches the new one
+        std::string earlier; // a .bad file from before; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"binary garbage", "\0\xff garbage \x01\x02\n"s, false, ""},
+        {"damaged header", "Windows Registry Edit\xc3or Version 5.00\n" + good.substr(37), false,
+         ""},
+        {"UTF-16 the other way round", "\xfe\xff\0W\0i\0n"s, false, ""},
+        {"a damaged line", good + "\"src_dir\"=\"C:\\Data\n\"tab\"=dword:1\n", true, ""},
+        {"an earlier .bad file", "\x01\x02\x03"s, false, "from the last time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(UserReg().parent_path());
+        WriteText(UserReg(), c.bytes);
+        const fs::path earlier = UserReg().string() + ".bad";
+        const fs::path kept = c.earlier.empty() ? earlier : fs::path(UserReg().string() + ".bad.1");
+        if (!c.earlier.empty()) {
+            WriteText(earlier, c.earlier);
+        }
+        Reload();
+
+        // Reading alone leaves the file as it is.
+        HKEY key = nullptr;
+        if (RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(ReadText(UserReg()), c.bytes);
+        EXPECT_FALSE(fs::exists(kept));
+
+        SaveLikeTheMainWindow(0);
+        EXPECT_EQ(ReadText(kept), c.bytes);
+        if (!c.earlier.empty()) {
+            EXPECT_EQ(ReadText(earlier), c.earlier);
+        }
+        SaveLikeTheMainWindow(1);
+        EXPECT_EQ(Entries(UserReg().parent_path()).size(), c.earlier.empty() ? 2u : 3u);
+
+        Reload();
+        ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+        EXPECT_EQ(Query(key, "kept").status, c.keepsKept ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+        RegCloseKey(key);
+        EXPECT_EQ(ReadText(kept), c.bytes);
+    }
+}
+
+// A file there that cannot be opened keeps the hive in memory: the window works, the file
+// and its folder stay exactly as they were.
+TEST_F(RegistryTest, AFileThatCannotBeOpenedIsNeverTouched) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& file);
+    };
+    const std::vector<Case> cases = {
+        {"a folder in its place", [](const fs::path& file) { WriteText(file / "inside", "x"); }},
+        {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to itself", [](const fs::path& file) { fs::create_symlink("user.reg", file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(UserReg().parent_path());
+        fs::create_directories(UserReg().parent_path());
+        c.make(UserReg());
+        Reload();
+        CFolderWatch watch(UserReg().parent_path());
+
+        SaveLikeTheMainWindow(0);
+        const HKEY key = Create(kSettings);
+        EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
+        RegCloseKey(key);
+        SaveLikeTheMainWindow(1);
+        Reload();
+
+        EXPECT_TRUE(watch.Take().empty());
+        EXPECT_EQ(Entries(UserReg().parent_path()), std::vector<std::string>{"user.reg"});
+        HKEY reread = nullptr;
+        EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &reread), ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(ReadText(UserReg() / "inside"), "");
+}
+
+TEST_F(RegistryTest, AFileWithoutReadPermissionIsNeverTouched) {
+    const std::string original = "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
+                                 "\"prfx\"=\"textures\\\\\"\n";
+    WriteText(UserReg(), original);
+    fs::permissions(UserReg(), fs::perms::none);
+    // Where the test runs as root, which reads anything, the check runs as nobody, who may
+    // write the folder but not read the file.
+    fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(UserReg().parent_path().parent_path(),
+                    fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(UserReg().parent_path(), fs::perms::all);
+    CFolderWatch watch(UserReg().parent_path());
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::exit(2);
+            }
+            SaveLikeTheMainWindow(0);
+            const HKEY key = Create(kSettings);
+            const bool inMemory =
+                Query(key, "tab").data == "\x01\0\0\0"s && RegFlushKey(key) == ERROR_ACCESS_DENIED;
+            RegCloseKey(key);
+            std::exit(inMemory && !testing::Test::HasFailure() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(watch.Take().empty());
+    fs::permissions(UserReg(), fs::perms::owner_read);
+    EXPECT_EQ(ReadText(UserReg()), original);
+    EXPECT_EQ(Entries(UserReg().parent_path()), std::vector<std::string>{"user.reg"});
+}
+
+TEST_F(RegistryTest, LongValuesAndNamesAreWrittenAndReadWhole) {
+    std::string path(4095, 'p');
+    path += '\0';
+    std::string record;
+    for (int i = 0; i < 1 << 20; ++i) {
+        record += static_cast<char>(i * 7);
+    }
+    const std::string longName(5000, 'n');
+    const std::string keyName = std::string(kSettings) + '\\' + std::string(300, 'k');
+    HKEY key = Create(keyName.c_str());
+    ASSERT_EQ(Set(key, "srcfile", REG_SZ, path), ERROR_SUCCESS);
+    ASSERT_EQ(Set(key, "record", REG_BINARY, record), ERROR_SUCCESS);
+    ASSERT_EQ(Set(key, longName.c_str(), REG_SZ, "v\0"s), ERROR_SUCCESS);
+    RegCloseKey(key);
+    Reload();
+
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, keyName.c_str(), &key), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "srcfile").data, path);
+    EXPECT_EQ(Query(key, "record").data, record);
+    EXPECT_EQ(Query(key, longName.c_str()).data, "v\0"s);
+
+    // The buffers the pages use are too small: the size needed comes back.
+    BYTE data[260];
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "srcfile", nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4096u);
+    EXPECT_EQ(type, REG_SZ);
+    struct Enum {
+        DWORD index;
+        DWORD nameSize; // needed, zero included, when the name does not fit; else as given
+        DWORD size;
+        DWORD type;
+    };
+    const std::vector<Enum> cases = {
+        {0, 260, 4096, REG_SZ},
+        {1, 260, 1 << 20, REG_BINARY},
+        {2, 5001, 2, REG_SZ},
+    };
+    for (const Enum& c : cases) {
+        SCOPED_TRACE(c.index);
+        char name[260];
+        DWORD nameSize = sizeof name;
+        size = sizeof data;
+        type = 0;
+        EXPECT_EQ(RegEnumValueA(key, c.index, name, &nameSize, nullptr, &type, data, &size),
+                  ERROR_MORE_DATA);
+        EXPECT_EQ(nameSize, c.nameSize);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(type, c.type);
+
+        std::string bigName(c.nameSize, '\0');
+        std::string bigData(c.size, '\0');
+        nameSize = c.nameSize;
+        EXPECT_EQ(RegEnumValueA(key, c.index, bigName.data(), &nameSize, nullptr, &type,
+                                reinterpret_cast<BYTE*>(bigData.data()), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(bigData, c.index == 0 ? path : c.index == 1 ? record : "v\0"s);
+        EXPECT_EQ(bigName.substr(0, nameSize), c.index == 0   ? "srcfile"
+                                               : c.index == 1 ? "record"
+                                                              : longName);
+    }
     RegCloseKey(key);
 }
 

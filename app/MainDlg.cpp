@@ -82,6 +82,7 @@ void CMainDlg::OnInitDialog() {
     connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });
     m_single.Create(IDD_SINGLE, this);
     m_multi.Create(IDD_MULTI, this);
+    connect(&m_multi, &CMultiPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
     setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
     SelectPage(0);
     LoadSettings();

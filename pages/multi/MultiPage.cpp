@@ -1,6 +1,28 @@
 #include "MultiPage.h"
 
+#include "BrowseForFolder.h"
+#include "ByteOrder.h"
+#include "ConfirmDlg.h"
+#include "Log.h"
+#include "NifRewriter.h"
 #include "PathEdit.h"
+#include "ReplacementRule.h"
+#include "RuleListCtrl.h"
+#include "ToolApp.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace reg;
 
 namespace {
 
@@ -23,21 +45,440 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_MULTI_ONLYMOD, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
+// The placeholder texts of a new row: they keep it out of every run until replaced.
+constexpr char kInvalidText[] = "<invalid>";
+constexpr int kContentRange = 1000;
+// Room for the longest folder path the system takes.
+constexpr uint32_t kFolderBufferSize = 4096;
+
+// The page's values under the settings key, read and written by LoadSettings and SaveSettings
+// alone.
+enum class SettingKind {
+    FolderText, // REG_SZ, the text of the edit with controlId, its NUL stored
+    Flag,       // REG_DWORD, the flag member
+    CheckState, // REG_DWORD, the check state of the box with controlId
+};
+
+struct SettingValue {
+    const char* name;
+    SettingKind kind;
+    int controlId;
+    uint32_t CMultiPage::*flag;
+};
+
+constexpr SettingValue kSettings[] = {
+    {"src_dir", SettingKind::FolderText, IDC_MULTI_SOURCE, nullptr},
+    {"dst_dir", SettingKind::FolderText, IDC_MULTI_DEST, nullptr},
+    {"sd_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnSameDir},
+    {"dc_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnCreateDir},
+    {"mcpop", SettingKind::Flag, 0, &CMultiPage::m_bCompletePopup},
+    {"onlymod", SettingKind::CheckState, IDC_MULTI_ONLYMOD, nullptr},
+};
+
+// The subkey with one rule record per row, named by the row's index in decimal.
+constexpr char kPatternsKey[] = "patterns";
+
+// A rule record: a little-endian flag word (bit 0 ticked, bits 1 to 3 the location code),
+// then the pattern and the replacement, each ended by a NUL.
+constexpr uint32_t kRecordTicked = 1;
+constexpr unsigned kRecordLocationShift = 1;
+constexpr uint32_t kRecordLocationMask = 7;
+
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The whole value, however long; false when it is missing or cannot be read.
+bool QueryValue(HKEY key, const char* name, DWORD& type, std::vector<BYTE>& data) {
+    DWORD size = 0;
+    for (;;) {
+        data.resize(size);
+        const LONG status = RegQueryValueExA(key, name, nullptr, &type,
+                                             data.empty() ? nullptr : data.data(), &size);
+        if (status == ERROR_SUCCESS && size <= data.size()) {
+            data.resize(size);
+            return true;
+        }
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
+            return false;
+        }
+    }
+}
+
+void SetDword(HKEY key, const char* name, uint32_t value) {
+    BYTE bytes[4];
+    StoreLe32(bytes, value);
+    RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes);
+}
+
+// The little-endian 32-bit word at the start of data.
+bool ReadWord(const std::vector<BYTE>& data, uint32_t& word) {
+    int32_t value = 0;
+    if (!ReadLe32(data.data(), data.size(), 0, value)) {
+        return false;
+    }
+    word = static_cast<uint32_t>(value);
+    return true;
+}
+
+std::vector<BYTE> MakeRuleRecord(const RuleRow& row) {
+    const uint32_t flags =
+        (static_cast<uint32_t>(ParseRuleLocation(row.location.toLatin1().toStdString()))
+         << kRecordLocationShift) |
+        (row.checked ? kRecordTicked : 0);
+    std::vector<BYTE> record(4);
+    StoreLe32(record.data(), flags);
+    for (const QString* text : {&row.pattern, &row.replacement}) {
+        const QByteArray bytes = text->toLatin1();
+        record.insert(record.end(), bytes.begin(), bytes.end());
+        record.push_back(0);
+    }
+    return record;
+}
+
+// The row a record stands for; the pattern and the replacement each end at a NUL or at the
+// end of the data. False for a record too short for its flag word.
+bool ParseRuleRecord(const std::vector<BYTE>& record, RuleRow& row) {
+    uint32_t flags = 0;
+    if (!ReadWord(record, flags)) {
+        return false;
+    }
+    size_t pos = 4;
+    QString* texts[] = {&row.pattern, &row.replacement};
+    for (QString* text : texts) {
+        size_t end = pos;
+        while (end < record.size() && record[end] != 0) {
+            ++end;
+        }
+        *text = QString::fromLatin1(reinterpret_cast<const char*>(record.data()) + pos,
+                                    static_cast<qsizetype>(end - pos));
+        pos = end < record.size() ? end + 1 : end;
+    }
+    row.location = QString::fromLatin1(RuleLocationText(
+        static_cast<int32_t>((flags >> kRecordLocationShift) & kRecordLocationMask)));
+    row.checked = (flags & kRecordTicked) != 0;
+    return true;
+}
+
+// Appends a row for every REG_BINARY record under key, in the order of enumeration. A value
+// of any length is read whole; one that cannot be read is passed over, not the end.
+void LoadRuleRecords(HKEY key, CRuleListModel& rules) {
+    std::vector<char> name(64);
+    std::vector<BYTE> data(256);
+    for (DWORD index = 0;; ++index) {
+        LONG status = ERROR_MORE_DATA;
+        DWORD type = 0;
+        DWORD size = 0;
+        // The registry's longest value name has 16383 characters.
+        while (status == ERROR_MORE_DATA && name.size() <= 32768) {
+            DWORD nameSize = static_cast<DWORD>(name.size());
+            size = static_cast<DWORD>(data.size());
+            status = RegEnumValueA(key, index, name.data(), &nameSize, nullptr, &type, data.data(),
+                                   &size);
+            if (status == ERROR_MORE_DATA) {
+                if (size > data.size()) {
+                    data.resize(size);
+                } else {
+                    name.resize(std::max<size_t>(name.size() * 2, nameSize + 1));
+                }
+            }
+        }
+        if (status == ERROR_MORE_DATA) {
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            return;
+        }
+        RuleRow row;
+        if (type == REG_BINARY &&
+            ParseRuleRecord(std::vector<BYTE>(data.begin(), data.begin() + size), row)) {
+            rules.AppendRow(row);
+        }
+    }
+}
+
 } // namespace
 
 bool CMultiPage::Create(int templateId, QWidget* parent) {
-    // The two folder edits take dropped folders, or shortcuts to them.
-    return CreateFromTemplate(templateId, parent, kAnchors,
-                              [](const DialogItem& item, QWidget* page) -> QWidget* {
-                                  if (item.id != IDC_MULTI_SOURCE && item.id != IDC_MULTI_DEST) {
-                                      return nullptr;
-                                  }
-                                  auto* edit = new CPathEdit(page);
-                                  edit->m_bFolder = true;
-                                  return edit;
-                              });
+    const bool created = CreateFromTemplate(
+        templateId, parent, kAnchors, [](const DialogItem& item, QWidget* page) -> QWidget* {
+            if (item.id == IDC_MULTI_RULES) {
+                return new CRuleListCtrl(page);
+            }
+            if (item.id != IDC_MULTI_SOURCE && item.id != IDC_MULTI_DEST) {
+                return nullptr;
+            }
+            // The two folder edits take dropped folders, or shortcuts to them.
+            auto* edit = new CPathEdit(page);
+            edit->m_bFolder = true;
+            return edit;
+        });
+    if (!created) {
+        return false;
+    }
+    m_source = GetDlgItemAs<CPathEdit>(this, IDC_MULTI_SOURCE);
+    m_dest = GetDlgItemAs<CPathEdit>(this, IDC_MULTI_DEST);
+    m_rules = GetDlgItemAs<CRuleListCtrl>(this, IDC_MULTI_RULES);
+    m_onlyModified = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_ONLYMOD);
+    m_fileBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_FILE_PROGRESS);
+    m_contentBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_CONTENT_PROGRESS);
+    m_start = GetDlgItemAs<QPushButton>(this, IDC_MULTI_START);
+    m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
+    m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
+    const std::pair<int, void (CMultiPage::*)()> handlers[] = {
+        {IDC_MULTI_SOURCE_BROWSE, &CMultiPage::OnBrowseSource},
+        {IDC_MULTI_DEST_BROWSE, &CMultiPage::OnBrowseDest},
+        {IDC_MULTI_START, &CMultiPage::OnStart},
+        {IDC_MULTI_STOP, &CMultiPage::OnStop},
+        {IDC_MULTI_SWAP, &CMultiPage::OnSwapFolders},
+        {IDC_MULTI_ADD, &CMultiPage::OnAddRule},
+        {IDC_MULTI_REMOVE, &CMultiPage::OnRemoveRule},
+    };
+    for (const auto& [id, handler] : handlers) {
+        connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
+    }
+    // Every change of the list decides anew whether "-" has a row to delete.
+    connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CMultiPage::UpdateRemoveButton);
+    connect(&m_rules->Model(), &QAbstractItemModel::rowsRemoved, this,
+            &CMultiPage::UpdateRemoveButton);
+    m_rules->setTabKeyNavigation(false);
+    m_onlyModified->setChecked(true);
+    m_contentBar->setRange(0, kContentRange);
+    return true;
 }
 
-void CMultiPage::LoadSettings(reg::HKEY) {}
+void CMultiPage::UpdateRemoveButton() {
+    m_remove->setEnabled(m_rules->GetSelectionMark() >= 0);
+}
 
-void CMultiPage::SaveSettings(reg::HKEY) {}
+void CMultiPage::LoadSettings(HKEY key) {
+    std::vector<BYTE> data;
+    for (const SettingValue& value : kSettings) {
+        DWORD type = 0;
+        if (!QueryValue(key, value.name, type, data)) {
+            continue;
+        }
+        uint32_t number = 0;
+        switch (value.kind) {
+        case SettingKind::FolderText:
+            if (type == REG_SZ) {
+                // The stored text ends at its NUL.
+                const auto end = std::find(data.begin(), data.end(), BYTE{0});
+                GetDlgItemAs<CPathEdit>(this, value.controlId)
+                    ->setText(
+                        QFile::decodeName(QByteArray(reinterpret_cast<const char*>(data.data()),
+                                                     static_cast<qsizetype>(end - data.begin()))));
+            }
+            break;
+        case SettingKind::Flag:
+            if (type == REG_DWORD && data.size() == 4 && ReadWord(data, number)) {
+                this->*value.flag = number;
+            }
+            break;
+        case SettingKind::CheckState:
+            if (type == REG_DWORD && data.size() == 4 && ReadWord(data, number)) {
+                GetDlgItemAs<QAbstractButton>(this, value.controlId)->setChecked(number != 0);
+            }
+            break;
+        }
+    }
+    HKEY patterns = nullptr;
+    if (RegCreateKeyA(key, kPatternsKey, &patterns) == ERROR_SUCCESS) {
+        LoadRuleRecords(patterns, m_rules->Model());
+        RegCloseKey(patterns);
+    }
+    const QString gameData = ToolApp()->GetGameDataPath();
+    for (CPathEdit* edit : {m_source, m_dest}) {
+        if (edit->text().isEmpty()) {
+            edit->setText(gameData);
+        }
+    }
+}
+
+void CMultiPage::SaveSettings(HKEY key) {
+    for (const SettingValue& value : kSettings) {
+        switch (value.kind) {
+        case SettingKind::FolderText: {
+            const QByteArray text =
+                QFile::encodeName(GetDlgItemAs<CPathEdit>(this, value.controlId)->text());
+            RegSetValueExA(key, value.name, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(text.constData()),
+                           static_cast<DWORD>(text.size() + 1));
+            break;
+        }
+        case SettingKind::Flag:
+            SetDword(key, value.name, this->*value.flag);
+            break;
+        case SettingKind::CheckState:
+            SetDword(key, value.name,
+                     GetDlgItemAs<QAbstractButton>(this, value.controlId)->isChecked() ? 1 : 0);
+            break;
+        }
+    }
+    // The subkey is made anew, so it holds exactly one record per row.
+    RegDeleteKeyA(key, kPatternsKey);
+    HKEY patterns = nullptr;
+    if (RegCreateKeyA(key, kPatternsKey, &patterns) != ERROR_SUCCESS) {
+        return;
+    }
+    const CRuleListModel& rules = m_rules->Model();
+    for (int row = 0; row < rules.rowCount(); ++row) {
+        const std::vector<BYTE> record = MakeRuleRecord(rules.Row(row));
+        RegSetValueExA(patterns, std::to_string(row).c_str(), 0, REG_BINARY, record.data(),
+                       static_cast<DWORD>(record.size()));
+    }
+    RegCloseKey(patterns);
+}
+
+void CMultiPage::OnBrowseSource() {
+    std::vector<char> folder(kFolderBufferSize);
+    if (BrowseForFolder(this, Bytes(m_source->text()).c_str(), folder.data(), kFolderBufferSize,
+                        "Select source directory.")) {
+        m_source->setText(QFile::decodeName(folder.data()));
+    }
+}
+
+void CMultiPage::OnBrowseDest() {
+    std::vector<char> folder(kFolderBufferSize);
+    if (BrowseForFolder(this, Bytes(m_dest->text()).c_str(), folder.data(), kFolderBufferSize,
+                        "Select destination directory.")) {
+        m_dest->setText(QFile::decodeName(folder.data()));
+    }
+}
+
+void CMultiPage::OnSwapFolders() {
+    const QString source = m_source->text();
+    const QString dest = m_dest->text();
+    m_source->setText(dest);
+    m_dest->setText(source);
+}
+
+void CMultiPage::OnAddRule() {
+    m_rules->Model().AppendRow(RuleRow{QString::fromLatin1(kInvalidText),
+                                       QString::fromLatin1(kInvalidText),
+                                       QString::fromLatin1(RuleLocationText(Anywhere)), true});
+}
+
+void CMultiPage::OnRemoveRule() {
+    m_rules->DeleteItem(m_rules->GetSelectionMark());
+}
+
+void CMultiPage::OnStop() {
+    ToolApp()->m_bStopRequested = true;
+}
+
+bool CMultiPage::Confirm(const char* caption, const char* text, uint32_t& flag) {
+    CConfirmDlg box(QString::fromLatin1(caption), QString::fromLatin1(text), this, MB_YESNO, true);
+    if (box.DoModal() != IDYES) {
+        return false;
+    }
+    flag = box.m_bShowAgain ? 1 : 0;
+    return true;
+}
+
+void CMultiPage::OnStart() {
+    CRunGuard guard;
+    if (!guard.Owned()) {
+        return;
+    }
+    ClearLog();
+    const std::string source = Bytes(m_source->text());
+    const std::string dest = Bytes(m_dest->text());
+    if (source.empty()) {
+        LogPrintf("No source directory specified!\n");
+        return;
+    }
+    if (!CToolApp::IsDirectory(m_source->text())) {
+        LogPrintf("Source directory \"%s\" is not a directory!\n", source.c_str());
+        return;
+    }
+    if (dest.empty()) {
+        LogPrintf("No destination directory specified!\n");
+        return;
+    }
+    if (!CToolApp::IsDirectory(m_dest->text())) {
+        if (m_bWarnCreateDir != 0 &&
+            !Confirm("Tarrow", "Destination directory does not exist.\r\n\r\nCreate it?",
+                     m_bWarnCreateDir)) {
+            return;
+        }
+        if (::mkdir(dest.c_str(), 0777) != 0) {
+            LogPrintf("Destination directory \"%s\" could not be created!\n", dest.c_str());
+            return;
+        }
+        LogPrintf("Created directory \"%s\".\n", dest.c_str());
+    }
+    if (source == dest && m_bWarnSameDir != 0 &&
+        !Confirm("Warning!",
+                 "Source and destination directories are equal. This can result in data "
+                 "loss.\r\n\r\nDo you want to continue?",
+                 m_bWarnSameDir)) {
+        return;
+    }
+    std::vector<ReplacementRule> rules;
+    for (int row = 0; row < m_rules->GetItemCount(); ++row) {
+        if (!m_rules->GetCheck(row)) {
+            continue;
+        }
+        const std::string pattern = m_rules->GetItemText(row, 0).toLatin1().toStdString();
+        const std::string replacement = m_rules->GetItemText(row, 1).toLatin1().toStdString();
+        if (pattern.empty() || replacement.empty() || pattern == kInvalidText ||
+            replacement == kInvalidText) {
+            continue;
+        }
+        rules.push_back({pattern, replacement,
+                         ParseRuleLocation(m_rules->GetItemText(row, 2).toLatin1().toStdString())});
+    }
+    if (rules.empty()) {
+        LogPrintf("No replacements specified!\n");
+        return;
+    }
+    emit SaveSettingsRequested();
+    CToolApp* app = ToolApp();
+    app->m_bStopRequested = false;
+    m_start->setEnabled(false);
+    m_stop->setEnabled(true);
+    m_stop->setFocus();
+
+    CNifRewriter rewriter(this);
+    rewriter.SetReferencePause(m_referencePause);
+    const RunResult result =
+        rewriter.ProcessFolder(source, dest, rules, m_onlyModified->isChecked());
+
+    m_start->setEnabled(true);
+    m_stop->setEnabled(false);
+    m_start->setFocus();
+    // A run the engine ended early for any reason is not reported as completed.
+    if (app->m_bStopRequested || result == RunCancelled) {
+        LogPrintf("\nAborted.\n");
+    } else if (result != RunFailed) {
+        LogPrintf("Operation completed successfully.\n");
+        if (m_bCompletePopup != 0) {
+            CConfirmDlg box(QStringLiteral("Tarrow"),
+                            QStringLiteral("Operation completed sucessfully."), this, MB_OK, true);
+            box.DoModal();
+            m_bCompletePopup = box.m_bShowAgain ? 1 : 0;
+            repaint();
+        }
+    }
+    m_contentBar->setValue(0);
+    m_fileBar->setValue(0);
+    window()->repaint();
+}
+
+bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
+    CToolApp* app = ToolApp();
+    if (!app->PumpMessages() || app->m_bStopRequested) {
+        return false;
+    }
+    if (current > 0) {
+        m_fileBar->setValue(current);
+    } else {
+        m_fileBar->setRange(0, total);
+    }
+    m_contentBar->setValue(static_cast<int>(fraction * static_cast<float>(kContentRange)));
+    m_contentBar->repaint();
+    m_fileBar->repaint();
+    return true;
+}

@@ -1,0 +1,98 @@
+#include "RuleDelegates.h"
+
+#include "ControlIds.h"
+#include "RuleListCtrl.h"
+#include "RuleListModel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace {
+
+// Refuses any input with a character outside Latin-1, so the editor never holds text the
+// model would not take.
+class CStorableTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        return CRuleListModel::IsStorable(input) ? Acceptable : Invalid;
+    }
+};
+
+void NameControl(QWidget* widget, int id) {
+    widget->setObjectName(QStringLiteral("idc%1").arg(id));
+    widget->setProperty("controlId", id);
+}
+
+} // namespace
+
+CRuleTextDelegate::CRuleTextDelegate(CRuleListCtrl* list)
+    : QStyledItemDelegate(list), m_pList(list) {}
+
+QWidget* CRuleTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex&) const {
+    auto* edit = new QLineEdit(parent);
+    NameControl(edit, IDC_INPLACE_EDIT);
+    edit->setAccessibleName(QStringLiteral("Rule text"));
+    edit->setFrame(true);
+    edit->setValidator(new CStorableTextValidator(edit));
+    m_pList->EditorOpened(edit);
+    return edit;
+}
+
+void CRuleTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    edit->setText(index.data(Qt::EditRole).toString());
+    edit->selectAll();
+}
+
+void CRuleTextDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+    if (index.column() == CRuleListModel::ColPattern) {
+        // The part of the cell right of its check box.
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    const int left = m_pList->columnWidth(CRuleListModel::ColPattern);
+    const int width = m_pList->columnWidth(CRuleListModel::ColReplacement);
+    editor->setGeometry(left, option.rect.top(), width, option.rect.height());
+}
+
+CRuleLocationDelegate::CRuleLocationDelegate(CRuleListCtrl* list)
+    : QStyledItemDelegate(list), m_pList(list) {}
+
+QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                             const QModelIndex&) const {
+    auto* combo = new QComboBox(parent);
+    NameControl(combo, IDC_INPLACE_COMBO);
+    combo->setAccessibleName(QStringLiteral("Location"));
+    combo->setEditable(false);
+    combo->addItems(
+        {QStringLiteral("Anywhere"), QStringLiteral("Beginning"), QStringLiteral("End")});
+    m_pList->EditorOpened(combo);
+    return combo;
+}
+
+void CRuleLocationDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+}
+
+void CRuleLocationDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                         const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (combo->currentIndex() >= 0) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+    }
+}
+
+void CRuleLocationDelegate::updateEditorGeometry(QWidget* editor,
+                                                 const QStyleOptionViewItem& option,
+                                                 const QModelIndex&) const {
+    const int left = m_pList->columnWidth(CRuleListModel::ColPattern) +
+                     m_pList->columnWidth(CRuleListModel::ColReplacement);
+    editor->setGeometry(left, option.rect.top(), m_pList->viewport()->width() - left,
+                        option.rect.height());
+}

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-// Holds a whole file in memory. The block grows to the exact next multiple of the block size
-// and never shrinks, so a buffer reused from file to file stops reallocating once it has seen
-// the largest file.
+// Holds a whole file in memory. Resize and Reserve grow the block to the exact next multiple of
+// the block size, so a file read whole costs its own size; Append grows it by half again at
+// least (still in whole blocks), so that output built piece by piece is copied a bounded number
+// of times. The block never shrinks, so a buffer reused from file to file stops reallocating
+// once it has seen the largest file.
 class CByteBuffer {
 public:
     explicit CByteBuffer(int32_t blockSize);
@@ -18,7 +20,8 @@ public:
     bool Resize(uint32_t n);
     // Grows the capacity to hold at least n bytes without changing the length.
     bool Reserve(uint32_t n);
-    // Appends count bytes at the end; fails, changing nothing, like Resize.
+    // Appends count bytes at the end, growing geometrically; fails, changing nothing, like
+    // Resize.
     bool Append(const void* data, uint32_t count);
     bool AppendLe32(uint32_t value);
 
@@ -29,7 +32,7 @@ public:
     int32_t GetBlockSize() const { return m_blockSize; }
 
 private:
-    bool Grow(uint32_t n);
+    bool Grow(uint32_t n, bool geometric);
 
     int32_t m_blockSize;   // allocation granularity, fixed at construction
     uint32_t m_length = 0; // number of valid bytes

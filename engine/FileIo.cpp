@@ -1,16 +1,23 @@
 #include "FileIo.h"
 
+#include "FailureReason.h"
 #include "Log.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// As many links as the system itself follows before it reports a loop.
+constexpr int kMaxLinkHops = 40;
 
 class CFileDescriptor {
 public:
@@ -33,6 +40,29 @@ private:
     int m_fd;
 };
 
+// The temporary name that a signal handler may remove: the folder's descriptor and the name
+// in it. The name is complete before the descriptor is published, and withdrawn before the
+// descriptor is closed.
+volatile std::sig_atomic_t g_pendingFolder = -1;
+char g_pendingName[32];
+
+class CPendingName {
+public:
+    CPendingName(int folder, const std::string& name) {
+        const size_t length = std::min(name.size(), sizeof g_pendingName - 1);
+        std::memcpy(g_pendingName, name.data(), length);
+        g_pendingName[length] = '\0';
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_pendingFolder = folder;
+    }
+    ~CPendingName() {
+        g_pendingFolder = -1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    CPendingName(const CPendingName&) = delete;
+    CPendingName& operator=(const CPendingName&) = delete;
+};
+
 bool ReadFully(int fd, uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t got = ::read(fd, data, size);
@@ -40,10 +70,31 @@ bool ReadFully(int fd, uint8_t* data, size_t size) {
             continue;
         }
         if (got <= 0) {
+            if (got == 0) {
+                errno = 0;
+            }
             return false;
         }
         data += got;
         size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            if (put == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        data += put;
+        size -= static_cast<size_t>(put);
     }
     return true;
 }
@@ -56,103 +107,298 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteFully(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
+// The file a write to path replaces. A link is written through, as opening it for writing
+// would: the last file of its chain is replaced, or created when it does not exist yet. info
+// receives the status of that file when it exists. False, with errno set, for a loop or a link
+// that cannot be read.
+bool ResolveWriteTarget(const std::string& path, std::string& target, struct stat& info,
+                        bool& exists) {
+    target = path;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target.c_str(), &info) != 0) {
+            exists = false;
+            return true;
         }
-        if (put <= 0) {
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            return true;
+        }
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
             return false;
         }
-        data += put;
-        size -= static_cast<size_t>(put);
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) == link.size()) {
+            errno = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<size_t>(length));
+        target = link.front() == '/' ? link : FolderOf(target) + '/' + link;
     }
+}
+
+// A short name, so that any destination name the file system accepts leaves room for it.
+std::string TemporaryName() {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<uint64_t>(::getpid()) << 40 ^ counter++ * 0x9E3779B97F4A7C15u;
+    // splitmix64's finaliser spreads the bits.
+    x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ x >> 27) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".varnhold-";
+    for (int i = 0; i < 6; ++i) {
+        name += kDigits[x % 62];
+        x /= 62;
+    }
+    return name;
+}
+
+// What a file being written must carry before it takes the destination's name.
+bool PrepareFile(int fd, const struct stat* old) {
+    if (old == nullptr) {
+        return true; // created with 0666 under the umask
+    }
+    // The owner where the writer may set it (root), else the group where it may; else the
+    // file stays the writer's, as any editor's save would leave it.
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    }
+    return ::fchmod(fd, old->st_mode & 0777) == 0;
+}
+
+bool NoteIdentity(int fd, FileIdentity* written) {
+    struct stat info {};
+    if (written == nullptr) {
+        return true;
+    }
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    *written = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
 }
 
-// The file a write to path replaces. A link is written through, as opening it for writing
-// would: the file it names is replaced, or created when it does not exist yet. info receives
-// the status of that file when it exists.
-std::string ResolveWriteTarget(const std::string& path, struct stat& info, bool& exists) {
-    exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists || !S_ISLNK(info.st_mode)) {
-        return path;
+// Gives the unnamed file open as fd a name in folder.
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
     }
-    std::string target;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    } else {
-        target.assign(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0) {
-            return path;
-        }
-        target.resize(static_cast<size_t>(length));
-        if (target.front() != '/') {
-            target = FolderOf(path) + '/' + target;
-        }
+    if (errno != ENOENT && errno != EPERM) {
+        return false;
     }
-    exists = ::stat(target.c_str(), &info) == 0;
-    return target;
+    // Without the capability that an empty path needs, through the descriptor's entry in /proc.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The permission bits a newly created file gets, as opening it for writing would give it.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+struct Replacement {
+    const std::string& path; // as given, for the failure reason
+    int folder;              // the destination's folder
+    const std::string& name; // the destination's name in it
+    const struct stat* old;  // the file replaced, or null for a new one
+    const uint8_t* data;
+    size_t size;
+    FileIdentity* written;
+};
+
+FileReplaceResult Failed(FileReplaceResult result, const std::string& path, int error) {
+    SetFailureError(path, error);
+    return result;
+}
+
+enum class UnnamedOutcome { Done, Unsupported };
+
+// Writes an unnamed file and names it only when it is complete: a new destination gets its
+// name at once; an existing one is replaced by renaming over it from a temporary name that
+// exists for an instant only, and never for an incomplete file. Unsupported, with nothing left
+// behind, where the file system has no unnamed files or they cannot be given a name (no /proc).
+UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
+    CFileDescriptor file(::openat(r.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file.Get() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return UnnamedOutcome::Unsupported;
+        }
+        result = Failed(FileReplaceResult::CannotOpen, r.path, errno);
+        return UnnamedOutcome::Done;
+    }
+    if (!PrepareFile(file.Get(), r.old) || !WriteFully(file.Get(), r.data, r.size) ||
+        !NoteIdentity(file.Get(), r.written)) {
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+        return UnnamedOutcome::Done;
+    }
+    result = FileReplaceResult::Replaced;
+    bool named = r.old == nullptr && LinkUnnamed(file.Get(), r.folder, r.name);
+    // A destination that exists, or has appeared meanwhile, is renamed over.
+    if (!named && (r.old != nullptr || errno == EEXIST)) {
+        std::string temp;
+        bool linked = false;
+        for (int attempt = 0; !linked && attempt <= 100; ++attempt) {
+            temp = TemporaryName();
+            linked = LinkUnnamed(file.Get(), r.folder, temp);
+            if (!linked && errno != EEXIST) {
+                break;
+            }
+        }
+        if (linked) {
+            const CPendingName pending(r.folder, temp);
+            named = ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str()) == 0;
+            if (!named) {
+                const int error = errno;
+                ::unlinkat(r.folder, temp.c_str(), 0);
+                errno = error;
+            }
+        }
+    }
+    if (!named) {
+        if (errno == ENOENT) {
+            return UnnamedOutcome::Unsupported;
+        }
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+    }
+    // A local file system reports write errors at write; a close failing now still counts.
+    if (::close(file.Release()) != 0 && result == FileReplaceResult::Replaced) {
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+    }
+    return UnnamedOutcome::Done;
+}
+
+// Writes a named temporary file, closes it, then renames it over the destination.
+FileReplaceResult WriteNamed(const Replacement& r) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        temp = TemporaryName();
+        fd = ::openat(r.folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return Failed(FileReplaceResult::CannotOpen, r.path, errno);
+    }
+    const CPendingName pending(r.folder, temp);
+    CFileDescriptor file(fd);
+    bool written = PrepareFile(file.Get(), r.old) && WriteFully(file.Get(), r.data, r.size) &&
+                   NoteIdentity(file.Get(), r.written);
+    int error = errno;
+    if (::close(file.Release()) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlinkat(r.folder, temp.c_str(), 0);
+        return Failed(FileReplaceResult::CannotWrite, r.path, error);
+    }
+    return FileReplaceResult::Replaced;
 }
 
 } // namespace
+
+void RemovePendingTemporaryFile() {
+    const int folder = g_pendingFolder;
+    if (folder >= 0) {
+        ::unlinkat(folder, g_pendingName, 0);
+    }
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
+}
+
+void LogOutOfMemory(const std::string& path) {
+    LogPrintf("Fatal error: not enough memory for file \"%s\"!\n", path.c_str());
+    SetFailureReason(path, "not enough memory");
+}
 
 bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
     // Non-blocking, so that a pipe named like a model cannot stall the run at open.
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
+        SetFailureError(path, errno);
         LogPrintf("Could not open file \"%s\"!\n", path.c_str());
         return false;
     }
     struct stat info {};
-    const bool readable = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-                          info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= UINT32_MAX;
-    const auto size = readable ? static_cast<uint32_t>(info.st_size) : 0u;
-    if (!readable || !buffer.Resize(size) || !ReadFully(file.Get(), buffer.GetData(), size)) {
+    const char* problem = nullptr;
+    if (::fstat(file.Get(), &info) != 0) {
+        problem = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        problem = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (info.st_size == 0) {
+        problem = "the file is empty";
+    } else if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+        problem = "the file is larger than 4294967295 bytes";
+    }
+    if (problem != nullptr) {
+        SetFailureReason(path, problem);
+        LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path.c_str());
+        return false;
+    }
+    const auto size = static_cast<uint32_t>(info.st_size);
+    if (!buffer.Resize(size)) {
+        LogOutOfMemory(path);
+        return false;
+    }
+    if (!ReadFully(file.Get(), buffer.GetData(), size)) {
+        SetFailureReason(path, errno != 0 ? std::strerror(errno)
+                                          : "the file got shorter while it was read");
         LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path.c_str());
         return false;
     }
     return true;
 }
 
-FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size) {
+FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
+                                      FileIdentity* written, TemporaryFile temporary) {
     struct stat old {};
     bool exists = false;
-    const std::string target = ResolveWriteTarget(path, old, exists);
+    std::string target;
+    if (!ResolveWriteTarget(path, target, old, exists)) {
+        return Failed(FileReplaceResult::CannotOpen, path, errno);
+    }
     // What could not be opened for writing in place is not replaced either, nor is anything
     // but a regular file (a device or a pipe named like a model).
     const std::string name = target.substr(target.rfind('/') + 1);
-    if (name.empty() ||
-        (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))) {
-        return FileReplaceResult::CannotOpen;
+    if (name.empty() || (exists && !S_ISREG(old.st_mode))) {
+        return Failed(FileReplaceResult::CannotOpen, path,
+                      exists && S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     }
-    std::string temp = FolderOf(target) + "/." + name + ".varnhold-XXXXXX";
-    CFileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0) {
-        return FileReplaceResult::CannotOpen;
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return Failed(FileReplaceResult::CannotOpen, path, errno);
     }
-    const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
-    bool written = ::fchmod(fd.Get(), mode) == 0 && WriteFully(fd.Get(), data, size);
-    written = ::close(fd.Release()) == 0 && written;
-    if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return FileReplaceResult::CannotWrite;
+    // Everything from here on is relative to the folder, so that only the folder's path, not
+    // the destination's with a temporary name, must stay within the system's path limit.
+    CFileDescriptor folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        return Failed(FileReplaceResult::CannotOpen, path, errno);
     }
-    return FileReplaceResult::Replaced;
+    const Replacement replacement{path, folder.Get(), name,   exists ? &old : nullptr,
+                                  data, size,         written};
+    FileReplaceResult result = FileReplaceResult::CannotWrite;
+    if (temporary == TemporaryFile::UnnamedWherePossible &&
+        WriteUnnamed(replacement, result) == UnnamedOutcome::Done) {
+        return result;
+    }
+    return WriteNamed(replacement);
 }
 
-bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer) {
-    switch (ReplaceFileContents(path, buffer.GetData(), buffer.GetLength())) {
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, FileIdentity* written) {
+    switch (ReplaceFileContents(path, buffer.GetData(), buffer.GetLength(), written)) {
     case FileReplaceResult::Replaced:
         return true;
     case FileReplaceResult::CannotOpen:

@@ -1,6 +1,9 @@
 #include "NifFolder.h"
 
+#include "FailureReason.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 
 namespace {
@@ -19,7 +22,12 @@ bool HasNifExtension(const char* name) {
 
 class CDirectory {
 public:
-    explicit CDirectory(const std::string& path) : m_pDir(::opendir(path.c_str())) {}
+    // A folder that cannot be listed leaves the system's reason behind.
+    explicit CDirectory(const std::string& path) : m_pDir(::opendir(path.c_str())) {
+        if (m_pDir == nullptr) {
+            SetFailureError(path, errno);
+        }
+    }
     ~CDirectory() {
         if (m_pDir != nullptr) {
             ::closedir(m_pDir);

@@ -1,11 +1,13 @@
 #include "NifRewriter.h"
 
 #include "ByteOrder.h"
+#include "FailureReason.h"
 #include "FileIo.h"
 #include "Log.h"
 #include "NifFolder.h"
 #include "TextureScanner.h"
 
+#include <new>
 #include <thread>
 
 namespace {
@@ -24,6 +26,16 @@ bool AppendReference(CByteBuffer& output, const std::string& path) {
 
 bool AppendSpan(CByteBuffer& output, const CByteBuffer& input, uint64_t from, uint64_t to) {
     return output.Append(input.GetData() + from, static_cast<uint32_t>(to - from));
+}
+
+// Runs one operation; memory that runs out inside it fails the operation for path.
+template <typename Operation> RunResult FailingOnMemory(const std::string& path, Operation run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory(path);
+        return RunFailed;
+    }
 }
 
 } // namespace
@@ -137,6 +149,14 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
 
 RunResult CNifRewriter::ProcessFile(const std::string& source, const std::string& destination,
                                     const std::vector<ReplacementRule>& rules, bool onlyModified) {
+    return FailingOnMemory(
+        source, [&] { return ProcessFileInMemory(source, destination, rules, onlyModified); });
+}
+
+RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
+                                            const std::string& destination,
+                                            const std::vector<ReplacementRule>& rules,
+                                            bool onlyModified) {
     if (!ReadWholeFile(source, m_input)) {
         return RunFailed;
     }
@@ -144,19 +164,41 @@ RunResult CNifRewriter::ProcessFile(const std::string& source, const std::string
     RewriteBuffer(m_input, m_output, rules, outcome);
     if (outcome == RunFailed) {
         // The rebuilt file does not fit in memory or in a 32-bit length.
-        LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", destination.c_str());
+        LogOutOfMemory(source);
         return RunFailed;
     }
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
-    return WriteWholeFile(destination, m_output) ? outcome : RunFailed;
+    FileIdentity written;
+    if (!WriteWholeFile(destination, m_output, &written)) {
+        return RunFailed;
+    }
+    m_written.insert(written);
+    return outcome;
+}
+
+bool CNifRewriter::WrittenByThisRun(const std::string& path) const {
+    FileIdentity identity;
+    return IdentifyFile(path, identity) && m_written.count(identity) != 0;
 }
 
 RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
                                       const std::string& destinationDir,
                                       const std::vector<ReplacementRule>& rules,
                                       bool onlyModified) {
+    m_written.clear();
+    const RunResult result = FailingOnMemory(sourceDir, [&] {
+        return ProcessFolderNames(sourceDir, destinationDir, rules, onlyModified);
+    });
+    m_written.clear();
+    return result;
+}
+
+RunResult CNifRewriter::ProcessFolderNames(const std::string& sourceDir,
+                                           const std::string& destinationDir,
+                                           const std::vector<ReplacementRule>& rules,
+                                           bool onlyModified) {
     std::vector<std::string> names;
     if (!ListNifFiles(sourceDir, names)) {
         LogPrintf("No input files found.\n");
@@ -170,14 +212,21 @@ RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
     RunResult overall = RunDone;
     for (const std::string& name : names) {
         LogPrintf("%s", name.c_str());
-        const RunResult result = ProcessFile(JoinPath(sourceDir, name),
-                                             JoinPath(destinationDir, name), rules, onlyModified);
+        const std::string source = JoinPath(sourceDir, name);
+        const std::string destination = JoinPath(destinationDir, name);
+        // Rewriting a file written already would apply the rules twice, or overwrite the
+        // output of another name.
+        const bool again = WrittenByThisRun(source) || WrittenByThisRun(destination);
+        const RunResult result =
+            again ? RunDone : ProcessFile(source, destination, rules, onlyModified);
         switch (result) {
         case RunFailed:
         case RunCancelled:
             return result;
         case RunDone:
-            LogPrintf(onlyModified ? " skipped.\n" : " copied.\n");
+            LogPrintf(again          ? " skipped: already written by this run.\n"
+                      : onlyModified ? " skipped.\n"
+                                     : " copied.\n");
             break;
         case RunChanged:
             overall = RunChanged;
@@ -205,6 +254,11 @@ RunResult CNifRewriter::ReadForSingleRun(const std::string& path, CByteBuffer& b
 }
 
 RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table) {
+    return FailingOnMemory(path, [&] { return ListTexturesInMemory(path, table); });
+}
+
+RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
+                                             std::vector<TextureRef>& table) {
     CByteBuffer buffer(4096);
     if (const RunResult read = ReadForSingleRun(path, buffer, "Searching for textures.\n");
         read != RunDone) {
@@ -215,6 +269,8 @@ RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& 
     int32_t found = ScanEnd;
     while ((found = FindNextTexture(pos, buffer)) >= 0) {
         if (!ReadTexturePath(pos, found, buffer, texture)) {
+            SetFailureReason(path, "the texture path at offset " + std::to_string(pos) +
+                                       " runs past the end of the file");
             return RunFailed;
         }
         table.push_back({texture, pos});
@@ -228,6 +284,13 @@ RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& 
 
 RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::string& destination,
                                         const std::vector<TextureRef>& table) {
+    return FailingOnMemory(source,
+                           [&] { return ReplaceTexturesInMemory(source, destination, table); });
+}
+
+RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
+                                                const std::string& destination,
+                                                const std::vector<TextureRef>& table) {
     CByteBuffer input(4096);
     if (const RunResult read = ReadForSingleRun(source, input, "Replacing textures.\n");
         read != RunDone) {
@@ -264,7 +327,7 @@ RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::st
         return RunCancelled;
     }
     if (!held) {
-        LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", destination.c_str());
+        LogOutOfMemory(source);
         return RunFailed;
     }
     return WriteWholeFile(destination, output) ? RunDone : RunFailed;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ByteBuffer.h"
+#include "FileIo.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
 #include "TextureRef.h"
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,12 @@ public:
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
 
+    // The run operations never throw: memory that runs out fails the file or run with a log line
+    // that says so, and nothing is written for it.
     RunResult ProcessFile(const std::string& source, const std::string& destination,
                           const std::vector<ReplacementRule>& rules, bool onlyModified);
+    // Each file is rewritten at most once: a name that leads to a file the run has already
+    // written (a link to it, or the destination of a link) is logged and passed over.
     RunResult ProcessFolder(const std::string& sourceDir, const std::string& destinationDir,
                             const std::vector<ReplacementRule>& rules, bool onlyModified);
 
@@ -60,6 +66,14 @@ private:
     // The opening of a single-file run: logs and reports reading, reads the whole file, then
     // logs and reports the phase that follows. RunDone means go on.
     RunResult ReadForSingleRun(const std::string& path, CByteBuffer& buffer, const char* phaseLine);
+    RunResult ProcessFileInMemory(const std::string& source, const std::string& destination,
+                                  const std::vector<ReplacementRule>& rules, bool onlyModified);
+    RunResult ProcessFolderNames(const std::string& sourceDir, const std::string& destinationDir,
+                                 const std::vector<ReplacementRule>& rules, bool onlyModified);
+    RunResult ListTexturesInMemory(const std::string& path, std::vector<TextureRef>& table);
+    RunResult ReplaceTexturesInMemory(const std::string& source, const std::string& destination,
+                                      const std::vector<TextureRef>& table);
+    bool WrittenByThisRun(const std::string& path) const;
 
     CByteBuffer m_input{4096};  // the file in work of a folder run
     CByteBuffer m_output{4096}; // its rebuilt bytes
@@ -67,4 +81,5 @@ private:
     int32_t m_current = 0; // file index in a folder run
     int32_t m_total = 1;   // file count in a folder run
     std::chrono::milliseconds m_referencePause{1};
+    std::set<FileIdentity> m_written; // the files the folder run in progress has written
 };

@@ -1,13 +1,11 @@
 #include "ToolApp.h"
 
 #include "GameDataPath.h"
-#include "NifFolder.h"
+#include "PathTests.h"
 #include "PreTranslate.h"
 
 #include <QDialog>
 #include <QFile>
-
-#include <cstdio>
 
 CToolApp::CToolApp(int& argc, char** argv)
     : QApplication(argc, argv), m_pKeyFilter(std::make_unique<CPreTranslateFilter>()) {
@@ -44,21 +42,11 @@ QString CToolApp::GetGameDataPath() const {
 }
 
 bool CToolApp::IsDirectory(const QString& path) {
-    return ::IsDirectory(QFile::encodeName(path).toStdString());
+    return platform::IsDirectory(QFile::encodeName(path).toStdString());
 }
 
 bool CToolApp::FileExists(const QString& path) {
-    // Opening a folder for reading succeeds here, so the folder is ruled out first.
-    const std::string name = QFile::encodeName(path).toStdString();
-    if (::IsDirectory(name)) {
-        return false;
-    }
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fclose(file);
-    return true;
+    return platform::FileExists(QFile::encodeName(path).toStdString());
 }
 
 CToolApp* ToolApp() {

@@ -35,7 +35,8 @@ public:
     QString GetGameDataPath() const;
     // True when path names a folder whose entries can be listed.
     static bool IsDirectory(const QString& path);
-    // True when path can be opened for reading as a file.
+    // True when path names a regular file that can be opened for reading; never blocks (a
+    // saved path naming a pipe is no file).
     static bool FileExists(const QString& path);
 
     // Set by the Stop button and by closing the main window, cleared when a run begins;

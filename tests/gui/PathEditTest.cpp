@@ -104,6 +104,8 @@ private slots:
     void drop_data();
     void drop();
     void dragEnterAcceptsLocalFilesOnly();
+    void dropIsNeverAMove_data();
+    void dropIsNeverAMove();
     void enterIsReportedToParent();
 
 private:
@@ -203,6 +205,47 @@ void TestPathEdit::dragEnterAcceptsLocalFilesOnly() {
     QVERIFY(!Drag(edit, web, false));
     edit.setAcceptDrops(false);
     QVERIFY(!Drag(edit, FileDrag({m_fixture.Path("a.nif")}), false));
+}
+
+void TestPathEdit::dropIsNeverAMove_data() {
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("taken"); // IgnoreAction: the drag is refused
+    // Shift asks a file manager's drag for a move.
+    QTest::newRow("move proposed, copy offered")
+        << Qt::DropActions(Qt::CopyAction | Qt::MoveAction)
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction;
+    QTest::newRow("move proposed, link offered")
+        << Qt::DropActions(Qt::MoveAction | Qt::LinkAction)
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::LinkAction;
+    QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction)
+                               << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::IgnoreAction;
+    QTest::newRow("link proposed") << Qt::DropActions(Qt::CopyAction | Qt::LinkAction)
+                                   << Qt::KeyboardModifiers(Qt::AltModifier) << Qt::CopyAction;
+}
+
+void TestPathEdit::dropIsNeverAMove() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, taken);
+    CPathEdit edit;
+    edit.m_bFolder = true;
+    edit.setAcceptDrops(true);
+    const std::unique_ptr<QMimeData> mimeData(FileDrag({m_fixture.Path("textures")}));
+    const QPoint centre = edit.rect().center();
+    QDragEnterEvent enter(centre, offered, mimeData.get(), Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(&edit, &enter);
+    QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+    QDropEvent dropped(QPointF(centre), offered, mimeData.get(), Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(&edit, &dropped);
+    QCOMPARE(dropped.isAccepted(), taken != Qt::IgnoreAction);
+    if (taken != Qt::IgnoreAction) {
+        QCOMPARE(enter.dropAction(), taken);
+        QCOMPARE(dropped.dropAction(), taken);
+        QCOMPARE(edit.text(), m_fixture.Path("textures"));
+    } else {
+        QVERIFY(edit.text().isEmpty());
+    }
 }
 
 void TestPathEdit::enterIsReportedToParent() {

@@ -1,6 +1,21 @@
 #include "SinglePage.h"
 
+#include "ByteOrder.h"
+#include "ConfirmDlg.h"
+#include "FileDialogFilter.h"
+#include "InPlaceEdit.h"
+#include "Log.h"
+#include "NifRewriter.h"
 #include "PathEdit.h"
+#include "TextureListCtrl.h"
+#include "ToolApp.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace reg;
 
 namespace {
 
@@ -19,17 +34,349 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_SINGLE_REPLACE, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
+constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
+constexpr int kProgressRange = 1000;
+
+// How a value's bytes become the text of its edit: file names in the local 8-bit encoding,
+// texture path text as Latin-1; the flag is a 32-bit number.
+enum class ValueKind { FileName, TextureText, Flag };
+
+// The page's settings, in the order they are loaded and saved.
+struct PageValue {
+    const char* name;
+    ValueKind kind;
+    CPathEdit* CSinglePage::*edit; // null for the flag
+};
+
+constexpr PageValue kValues[] = {
+    {"srcfile", ValueKind::FileName, &CSinglePage::m_editSource},
+    {"dstfile", ValueKind::FileName, &CSinglePage::m_editDest},
+    {"prfx", ValueKind::TextureText, &CSinglePage::m_editPrefix},
+    {"scpop", ValueKind::Flag, nullptr},
+};
+
+// The text of a REG_SZ value, at any length, up to its terminating zero; false when the value
+// is missing, cannot be read or is of another type.
+bool QueryText(HKEY key, const char* name, QByteArray& text) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return false;
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return false;
+    }
+    bytes.truncate(static_cast<qsizetype>(size));
+    const qsizetype end = bytes.indexOf('\0');
+    text = end < 0 ? bytes : bytes.left(end);
+    return true;
+}
+
+// A REG_DWORD value of exactly 4 bytes.
+bool QueryFlag(HKEY key, const char* name, int32_t& flag) {
+    BYTE bytes[4] = {};
+    DWORD type = 0;
+    DWORD size = sizeof bytes;
+    if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof bytes) {
+        return false;
+    }
+    return ReadLe32(bytes, sizeof bytes, 0, flag);
+}
+
+QString DecodeText(ValueKind kind, const QByteArray& bytes) {
+    return kind == ValueKind::FileName ? QFile::decodeName(bytes) : QString::fromLatin1(bytes);
+}
+
+QByteArray EncodeText(ValueKind kind, const QString& text) {
+    return kind == ValueKind::FileName ? QFile::encodeName(text) : text.toLatin1();
+}
+
+std::string FileName(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
 } // namespace
 
+CSinglePage::CSinglePage(QWidget* parent) : CChildDialog(parent) {
+    setObjectName(QStringLiteral("SinglePage"));
+}
+
 bool CSinglePage::Create(int templateId, QWidget* parent) {
-    return CreateFromTemplate(
+    const bool created = CreateFromTemplate(
         templateId, parent, kAnchors, [](const DialogItem& item, QWidget* page) -> QWidget* {
+            if (item.id == IDC_SINGLE_LIST) {
+                return new CTextureListCtrl(page);
+            }
             const bool pathEdit = item.id == IDC_SINGLE_SOURCE || item.id == IDC_SINGLE_DEST ||
                                   item.id == IDC_SINGLE_PREFIX;
             return pathEdit ? new CPathEdit(page) : nullptr;
         });
+    if (created) {
+        OnInitDialog();
+    }
+    return created;
 }
 
-void CSinglePage::LoadSettings(reg::HKEY) {}
+void CSinglePage::OnInitDialog() {
+    m_progress = GetDlgItemAs<QProgressBar>(this, IDC_SINGLE_PROGRESS);
+    m_list = GetDlgItemAs<CTextureListCtrl>(this, IDC_SINGLE_LIST);
+    m_editSource = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_SOURCE);
+    m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
+    m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
+    m_progress->setRange(0, kProgressRange);
+    m_editSource->setAccessibleName(QStringLiteral("Source file"));
+    m_editDest->setAccessibleName(QStringLiteral("Destination file"));
+    m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
+    // The prefix becomes part of texture paths, which are Latin-1.
+    m_editPrefix->setValidator(new CLatin1Validator(m_editPrefix));
 
-void CSinglePage::SaveSettings(reg::HKEY) {}
+    connect(GetDlgItemAs<QPushButton>(this, IDC_SINGLE_SOURCE_BROWSE), &QPushButton::clicked, this,
+            &CSinglePage::OnBrowseSource);
+    connect(GetDlgItemAs<QPushButton>(this, IDC_SINGLE_DEST_BROWSE), &QPushButton::clicked, this,
+            &CSinglePage::OnBrowseDest);
+    connect(GetDlgItemAs<QPushButton>(this, IDC_SINGLE_REPLACE), &QPushButton::clicked, this,
+            &CSinglePage::OnReplace);
+    for (CPathEdit* edit : {m_editSource, m_editDest, m_editPrefix}) {
+        connect(edit, &CPathEdit::PathEntered, this, &CSinglePage::OnPathEntered);
+    }
+    connect(m_editPrefix, &QLineEdit::textChanged, this, &CSinglePage::OnPrefixChange);
+}
+
+void CSinglePage::OnBrowseSource() {
+    // Picking a source lists it; while a run goes on nothing happens.
+    if (ToolApp()->IsRunning()) {
+        return;
+    }
+    const QString text = m_editSource->text();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SourceFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The file need not exist.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(FileDialogFilters(kNifFilter));
+    if (text.isEmpty()) {
+        if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
+            dialog.setDirectory(data);
+        }
+    } else {
+        dialog.selectFile(text);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString path = dialog.selectedFiles().value(0);
+    m_editSource->setText(path);
+    m_editDest->setText(path);
+    LoadTextureList();
+}
+
+void CSinglePage::OnBrowseDest() {
+    const QString source = m_editSource->text();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("DestFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Choosing an existing file asks before it is overwritten.
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(FileDialogFilters(kNifFilter));
+    if (source.isEmpty()) {
+        if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
+            dialog.setDirectory(data);
+        }
+    } else {
+        dialog.selectFile(source);
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+        m_editDest->setText(dialog.selectedFiles().value(0));
+    }
+}
+
+void CSinglePage::OnPathEntered(int controlId) {
+    if (controlId == IDC_SINGLE_SOURCE) {
+        LoadTextureList();
+    }
+}
+
+void CSinglePage::OnPrefixChange() {
+    m_list->m_strPrefix = m_editPrefix->text();
+}
+
+void CSinglePage::ClearTextures() {
+    m_list->DeleteAllItems();
+    m_textures.clear();
+    m_sourceLengths.clear();
+    m_sourceStamp = {};
+}
+
+bool CSinglePage::LoadTextureList() {
+    CRunGuard guard;
+    if (!guard.Owned()) {
+        return false;
+    }
+    ClearLog();
+    const QString text = m_editSource->text();
+    if (text.isEmpty()) {
+        LogPrintf("No source file selected.\n");
+        return false;
+    }
+    ClearTextures();
+    ToolApp()->m_bStopRequested = false;
+    const std::string source = FileName(text);
+    // Taken before the file is read: a change while it is read then shows at the Replace.
+    const FileStamp stamp = FileStamp::Of(source);
+    CNifRewriter rewriter(this);
+    const RunResult result = rewriter.ListTextures(source, m_textures);
+    if (result != RunDone) {
+        // Entries found before a failure or a stop have no rows, so they are not kept.
+        m_textures.clear();
+        if (result == RunCancelled) {
+            LogPrintf("Aborted.\n");
+        }
+        return false;
+    }
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(m_textures.size()));
+    m_sourceLengths.reserve(m_textures.size());
+    for (const TextureRef& entry : m_textures) {
+        rows.append(
+            QString::fromLatin1(entry.path.data(), static_cast<qsizetype>(entry.path.size())));
+        m_sourceLengths.push_back(static_cast<uint32_t>(entry.path.size()));
+    }
+    m_list->SetTextures(std::move(rows));
+    m_sourceStamp = stamp;
+    m_progress->setValue(0);
+    LogPrintf("Operation completed successfully.\n");
+    return true;
+}
+
+void CSinglePage::OnReplace() {
+    CRunGuard guard;
+    if (!guard.Owned()) {
+        return;
+    }
+    ClearLog();
+    const QString sourceText = m_editSource->text();
+    const QString destText = m_editDest->text();
+    if (sourceText.isEmpty()) {
+        LogPrintf("No source file selected!\n");
+        return;
+    }
+    if (destText.isEmpty()) {
+        LogPrintf("No destination file selected!\n");
+        return;
+    }
+    if (m_textures.empty()) {
+        LogPrintf("File has no external texture references!\n");
+        return;
+    }
+    const std::string source = FileName(sourceText);
+    const std::string destination = FileName(destText);
+    // The offsets are only good for the file they were taken from, unchanged. A source that
+    // cannot be examined is left to the run, which says why it cannot be read.
+    const FileStamp sourceNow = FileStamp::Of(source);
+    if (sourceNow.valid && !(sourceNow == m_sourceStamp)) {
+        LogPrintf("Source file has changed since it was listed!\n");
+        return;
+    }
+    const bool overSource = sourceNow.SameFile(FileStamp::Of(destination));
+    for (size_t i = 0; i < m_textures.size(); ++i) {
+        m_textures[i].path = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+    }
+    ToolApp()->m_bStopRequested = false;
+    CNifRewriter rewriter(this);
+    const RunResult result = rewriter.ReplaceTextures(source, destination, m_textures);
+    if (result == RunDone || result == RunChanged) {
+        if (overSource) {
+            FollowWrittenSource();
+        }
+        LogPrintf("Operation completed successfully.\n");
+        if (m_bCompletePopup != 0) {
+            CConfirmDlg box(QStringLiteral("Tarrow"),
+                            QStringLiteral("Operation completed sucessfully."), this, MB_OK, true);
+            box.DoModal();
+            m_bCompletePopup = box.m_bShowAgain ? 1 : 0;
+            if (QWidget* parent = parentWidget()) {
+                parent->repaint();
+            }
+        }
+        m_progress->setValue(0);
+    } else if (result == RunCancelled) {
+        LogPrintf("Aborted.\n");
+    }
+}
+
+void CSinglePage::FollowWrittenSource() {
+    // The file is replaced as a whole, so the source path names the written file only when
+    // it was the destination itself or a link to it; a second name (hard link) keeps the old
+    // file and its offsets.
+    const std::string source = FileName(m_editSource->text());
+    const FileStamp written = FileStamp::Of(source);
+    if (!written.SameFile(FileStamp::Of(FileName(m_editDest->text())))) {
+        return;
+    }
+    int64_t growth = 0;
+    for (size_t i = 0; i < m_textures.size(); ++i) {
+        TextureRef& entry = m_textures[i];
+        const auto newLength = static_cast<int64_t>(entry.path.size());
+        entry.offset = static_cast<uint32_t>(static_cast<int64_t>(entry.offset) + growth);
+        growth += newLength - static_cast<int64_t>(m_sourceLengths[i]);
+        m_sourceLengths[i] = static_cast<uint32_t>(newLength);
+    }
+    m_sourceStamp = written;
+}
+
+bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
+    if (!ToolApp()->PumpMessages()) {
+        return false;
+    }
+    if (ToolApp()->m_bStopRequested) {
+        return false;
+    }
+    m_progress->setValue(static_cast<int>(fraction * kProgressRange));
+    return true;
+}
+
+void CSinglePage::LoadSettings(HKEY key) {
+    for (const PageValue& value : kValues) {
+        if (value.kind == ValueKind::Flag) {
+            QueryFlag(key, value.name, m_bCompletePopup);
+            continue;
+        }
+        CPathEdit* edit = this->*value.edit;
+        if (QByteArray bytes; QueryText(key, value.name, bytes)) {
+            edit->setText(DecodeText(value.kind, bytes));
+        }
+        if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->text())) {
+            // A start-up whose listing succeeded shows an empty log.
+            if (LoadTextureList()) {
+                ClearLog();
+            }
+        }
+        if (edit == m_editPrefix && edit->text().isEmpty()) {
+            edit->setText(QStringLiteral("textures\\"));
+        }
+    }
+    update();
+    repaint();
+}
+
+void CSinglePage::SaveSettings(HKEY key) {
+    for (const PageValue& value : kValues) {
+        if (value.kind == ValueKind::Flag) {
+            BYTE bytes[4];
+            StoreLe32(bytes, static_cast<uint32_t>(m_bCompletePopup));
+            RegSetValueExA(key, value.name, 0, REG_DWORD, bytes, sizeof bytes);
+            continue;
+        }
+        QByteArray bytes = EncodeText(value.kind, (this->*value.edit)->text());
+        bytes.append('\0');
+        RegSetValueExA(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.constData()),
+                       static_cast<DWORD>(bytes.size()));
+    }
+}

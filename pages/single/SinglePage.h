@@ -1,16 +1,65 @@
 #pragma once
 
 #include "ChildDialog.h"
+#include "FileStamp.h"
+#include "ProgressSink.h"
 #include "Registry.h"
+#include "TextureRef.h"
 
-// The "Single" tab: lists one model's texture paths and writes it with new ones.
-class CSinglePage : public CChildDialog {
+#include <cstdint>
+#include <vector>
+
+class CPathEdit;
+class CTextureListCtrl;
+class QProgressBar;
+
+// The "Single" tab: lists one model's texture paths and writes it with new ones. Row i of the
+// texture list belongs to entry i of m_textures.
+class CSinglePage : public CChildDialog, public IProgressSink {
+    Q_OBJECT
+
 public:
-    explicit CSinglePage(QWidget* parent = nullptr) : CChildDialog(parent) {
-        setObjectName(QStringLiteral("SinglePage"));
-    }
+    explicit CSinglePage(QWidget* parent = nullptr);
 
     bool Create(int templateId, QWidget* parent);
+    // Reads "srcfile", "dstfile", "prfx" and "scpop" from the open settings key, listing the
+    // saved source again when it can be opened; writes them back. The caller owns the key.
     void LoadSettings(reg::HKEY key);
     void SaveSettings(reg::HKEY key);
+
+    // Lists the source file into the table and the list; true when it succeeded. Does nothing
+    // while a run of either page goes on.
+    bool LoadTextureList();
+    // Writes the destination file with the list's paths.
+    void OnReplace();
+    void OnBrowseSource();
+    void OnBrowseDest();
+    void OnPathEntered(int controlId);
+    void OnPrefixChange();
+
+    bool OnProgress(int32_t current, int32_t total, float fraction) override;
+
+    QProgressBar* m_progress = nullptr;
+    CTextureListCtrl* m_list = nullptr;
+    CPathEdit* m_editSource = nullptr;
+    CPathEdit* m_editDest = nullptr;
+    CPathEdit* m_editPrefix = nullptr;
+    // Nonzero: a successful Replace ends with the notice box.
+    int32_t m_bCompletePopup = 1;
+    // The texture references of the last listing, in file order.
+    std::vector<TextureRef> m_textures;
+
+private:
+    void OnInitDialog();
+    // Drops the table, the list's rows and what is known about the listed file.
+    void ClearTextures();
+    // After a Replace that wrote over the listed file: the table's offsets and lengths follow
+    // the paths just written.
+    void FollowWrittenSource();
+
+    // The listed file as it was when the table was taken from it, refreshed when a Replace
+    // writes over it: a Replace refuses a source that no longer matches.
+    FileStamp m_sourceStamp;
+    // Length of each entry's path as the listed file holds it.
+    std::vector<uint32_t> m_sourceLengths;
 };

@@ -654,13 +654,16 @@ bool SaveRegFile(const std::string& path, std::string_view rootName, const CRegK
 }
 
 std::string KeepAsideRegFile(const std::string& path, std::string_view bytes) {
+    // The copy is as private as the file it stands for.
+    struct stat info {};
+    const mode_t mode = ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
     constexpr int kMaxTries = 1000;
     for (int i = 0; i < kMaxTries; ++i) {
         std::string name = path + ".bad";
         if (i > 0) {
             name += '.' + std::to_string(i);
         }
-        CDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        CDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (file.Get() < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -668,7 +671,8 @@ std::string KeepAsideRegFile(const std::string& path, std::string_view bytes) {
             return {};
         }
         // Synced: the file it stands for is replaced right after, and only this copy remains.
-        bool kept = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
+        bool kept = ::fchmod(file.Get(), mode) == 0 && WriteAll(file.Get(), bytes) &&
+                    ::fsync(file.Get()) == 0;
         kept = ::close(file.Release()) == 0 && kept;
         if (!kept) {
             ::unlink(name.c_str());

@@ -53,8 +53,9 @@ RegFileContent LoadRegFile(const std::string& path, std::string_view rootName);
 // the file is always either the old or the new one whole. Creates the folder when missing.
 bool SaveRegFile(const std::string& path, std::string_view rootName, const CRegKey& root);
 
-// Stores bytes in a new file beside path: path + ".bad", else the first free of ".bad.1",
-// ".bad.2", ...; an existing file is never replaced. The name used, empty on failure.
+// Stores bytes in a new file beside path, with path's permission bits: path + ".bad", else the
+// first free of ".bad.1", ".bad.2", ...; an existing file is never replaced. The name used,
+// empty on failure.
 std::string KeepAsideRegFile(const std::string& path, std::string_view bytes);
 
 } // namespace reg

@@ -461,6 +461,17 @@ TEST_F(RegFileSaveTest, KeptAsideFilesNeverReplaceEarlierOnes) {
         EXPECT_EQ(ReadText(m_folder.Path() / names[i]), originals[i]) << names[i];
     }
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(fs::status(m_folder.Path() / names[0]).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // The copy is as private as the file it stands for.
+    WriteText(file, "x");
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file, mode);
+    const fs::path fourth = m_folder.Path() / "user.reg.bad.3";
+    EXPECT_EQ(KeepAsideRegFile(file.string(), "x"), fourth.string());
+    EXPECT_EQ(fs::status(fourth).permissions(), mode);
+
     EXPECT_EQ(KeepAsideRegFile((m_folder.Path() / "no folder" / "user.reg").string(), "x"), "");
 }
 

@@ -4,14 +4,16 @@
 
 const char* const kUsage =
     "Usage:\n"
-    "  varnhold-cli list FILE\n"
+    "  varnhold-cli list [--json] FILE\n"
     "  varnhold-cli replace SOURCE DEST [INDEX=PATH]...\n"
     "  varnhold-cli batch SOURCE_DIR DEST_DIR [OPTION]... RULE [RULE]...\n"
     "      RULE is  --anywhere PATTERN REPLACEMENT | --beginning PATTERN REPLACEMENT"
     " | --end PATTERN REPLACEMENT\n"
     "  varnhold-cli --help | --version\n"
     "\n"
-    "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE.\n"
+    "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE (control\n"
+    "         bytes of a path as \\xHH); with --json one object per reference, its path's\n"
+    "         bytes as Latin-1 characters.\n"
     "replace  writes SOURCE to DEST with the listed entries INDEX given new paths.\n"
     "batch    rewrites every *.nif file of SOURCE_DIR into DEST_DIR by the rules, in order.\n"
     "\n"
@@ -125,11 +127,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
     }
     if (command == "list") {
         request.command = CliCommand::List;
-        if (args.size() != 2) {
+        std::vector<std::string> files;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--json") {
+                request.json = true;
+            } else {
+                files.push_back(args[i]);
+            }
+        }
+        if (files.size() != 1) {
             error = "list takes exactly one FILE";
             return false;
         }
-        request.source = args[1];
+        request.source = files[0];
         return true;
     }
     if (command != "replace" && command != "batch") {

@@ -17,6 +17,7 @@ struct CliRequest {
     std::vector<std::pair<uint32_t, std::string>> newPaths; // replace: INDEX=PATH, in order
     std::vector<ReplacementRule> rules;                     // batch, in the order given
     bool onlyModified = false;                              // batch
+    bool json = false;                                      // list: JSON objects, not a table
     bool ignoreCase = false; // batch: every rule matches ASCII letters in either case
 };
 

@@ -1,11 +1,15 @@
 #include "Commands.h"
 
+#include "FailureReason.h"
 #include "Interrupt.h"
 #include "Log.h"
 #include "NifFolder.h"
 #include "NifRewriter.h"
 #include "Version.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -50,17 +54,57 @@ private:
     CStreamLogSink m_sink;
 };
 
-// The closing line of a single-file run, as the Single page writes it.
-int FinishSingleRun(RunResult result) {
-    if (result == RunCancelled || StopRequested()) {
+// The log names no reason for some failures; standard error gets the system's.
+void ReportFailureReason(std::FILE* err) {
+    if (!FailureReason().empty()) {
+        std::fprintf(err, "varnhold-cli: %s\n", FailureReason().c_str());
+    }
+}
+
+// The closing line of a single-file run, as the Single page writes it. A run that got to its
+// end succeeded, also when a signal came after its last progress report: the destination has
+// been replaced by then.
+int FinishSingleRun(RunResult result, std::FILE* err) {
+    if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
-        return kExitInterrupted;
+        return StopExitStatus();
     }
     if (result == RunFailed) {
+        ReportFailureReason(err);
         return kExitFailed;
     }
     LogPrintf("Operation completed successfully.\n");
     return kExitOk;
+}
+
+// A path of the plain listing: control bytes, which would break the table's rows, as \xHH.
+void PrintPlainPath(std::FILE* out, const std::string& path) {
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::fprintf(out, "\\x%02X", byte);
+        } else {
+            std::fputc(byte, out);
+        }
+    }
+}
+
+// One reference as a JSON object. The path's bytes are taken as Latin-1 characters, so that
+// every byte comes back unchanged; everything outside printable ASCII is escaped.
+void PrintJsonReference(std::FILE* out, size_t index, const TextureRef& ref) {
+    std::fprintf(out, "{\"index\":%zu,\"offset\":%u,\"path\":\"", index, ref.offset);
+    for (const char c : ref.path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            std::fputc('\\', out);
+            std::fputc(byte, out);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            std::fprintf(out, "\\u%04x", byte);
+        } else {
+            std::fputc(byte, out);
+        }
+    }
+    std::fputs("\"}\n", out);
 }
 
 int RunList(const CliRequest& request, std::FILE* out, std::FILE* err) {
@@ -75,12 +119,16 @@ int RunList(const CliRequest& request, std::FILE* out, std::FILE* err) {
     const RunResult result = rewriter.ListTextures(request.source, table);
     if (result == RunDone) {
         for (size_t i = 0; i < table.size(); ++i) {
+            if (request.json) {
+                PrintJsonReference(out, i, table[i]);
+                continue;
+            }
             std::fprintf(out, "%zu\t%u\t", i, table[i].offset);
-            std::fwrite(table[i].path.data(), 1, table[i].path.size(), out);
+            PrintPlainPath(out, table[i].path);
             std::fputc('\n', out);
         }
     }
-    return FinishSingleRun(result);
+    return FinishSingleRun(result, err);
 }
 
 int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
@@ -103,7 +151,7 @@ int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
-        return FinishSingleRun(listed);
+        return FinishSingleRun(listed, err);
     }
     if (table.empty()) {
         LogPrintf("File has no external texture references!\n");
@@ -118,10 +166,11 @@ int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
         table[index].path = path;
     }
     CNifRewriter rewriter(&progress);
-    return FinishSingleRun(rewriter.ReplaceTextures(request.source, request.destination, table));
+    return FinishSingleRun(rewriter.ReplaceTextures(request.source, request.destination, table),
+                           err);
 }
 
-int RunBatch(const CliRequest& request, std::FILE* out) {
+int RunBatch(const CliRequest& request, std::FILE* out, std::FILE* err) {
     CScopedLogSink log(out);
     const std::string& source = request.source;
     const std::string& destination = request.destination;
@@ -131,6 +180,7 @@ int RunBatch(const CliRequest& request, std::FILE* out) {
     }
     if (!IsDirectory(source)) {
         LogPrintf("Source directory \"%s\" is not a directory!\n", source.c_str());
+        ReportFailureReason(err);
         return kExitFailed;
     }
     if (destination.empty()) {
@@ -139,7 +189,12 @@ int RunBatch(const CliRequest& request, std::FILE* out) {
     }
     if (!IsDirectory(destination)) {
         if (::mkdir(destination.c_str(), 0777) != 0) {
+            // A folder that exists but cannot be listed: why it could not be listed.
+            if (errno != EEXIST) {
+                SetFailureError(destination, errno);
+            }
             LogPrintf("Destination directory \"%s\" could not be created!\n", destination.c_str());
+            ReportFailureReason(err);
             return kExitFailed;
         }
         LogPrintf("Created directory \"%s\".\n", destination.c_str());
@@ -147,13 +202,15 @@ int RunBatch(const CliRequest& request, std::FILE* out) {
     CInterruptProgress progress;
     CNifRewriter rewriter(&progress);
     rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    ClearFailureReason();
     const RunResult result =
         rewriter.ProcessFolder(source, destination, request.rules, request.onlyModified);
-    if (StopRequested()) {
+    if (result == RunCancelled) {
         LogPrintf("\nAborted.\n");
-        return kExitInterrupted;
+        return StopExitStatus();
     }
     if (result == RunFailed) {
+        ReportFailureReason(err);
         return kExitFailed;
     }
     LogPrintf("Operation completed successfully.\n");
@@ -175,7 +232,7 @@ int RunRequest(const CliRequest& request, std::FILE* out, std::FILE* err) {
     case CliCommand::Replace:
         return RunReplace(request, out, err);
     case CliCommand::Batch:
-        return RunBatch(request, out);
+        return RunBatch(request, out, err);
     }
     return kExitUsage;
 }
@@ -188,5 +245,19 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "varnhold-cli: %s\n\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }
-    return RunRequest(request, out, err);
+    ClearFailureReason();
+    int status = kExitFailed;
+    try {
+        status = RunRequest(request, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fputs("varnhold-cli: out of memory\n", err);
+    }
+    // Output lost on a full disk or a closed pipe is a failure, as for the standard tools.
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        std::fprintf(err, "varnhold-cli: error writing the output: %s\n",
+                     errno != 0 ? std::strerror(errno) : "write error");
+        return status == kExitOk ? kExitFailed : status;
+    }
+    return status;
 }

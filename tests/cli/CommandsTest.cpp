@@ -80,9 +80,13 @@ TEST_F(CommandsTest, ListFailures) {
     EXPECT_EQ(Run({"list", P("empty.nif")}), kExitFailed);
     EXPECT_EQ(Run({"list", ""}), kExitFailed);
     EXPECT_EQ(Out(), "");
+    // After each log line, the reason on a line of its own.
     EXPECT_EQ(Err(), "Reading file.\nCould not open file \"" + P("missing.nif") +
-                         "\"!\nReading file.\nFatal error: Faild to read file \"" + P("empty.nif") +
-                         "\"!\nNo source file selected.\n");
+                         "\"!\nvarnhold-cli: " + P("missing.nif") +
+                         ": No such file or directory\n"
+                         "Reading file.\nFatal error: Faild to read file \"" +
+                         P("empty.nif") + "\"!\nvarnhold-cli: " + P("empty.nif") +
+                         ": the file is empty\nNo source file selected.\n");
 }
 
 TEST_F(CommandsTest, ReplaceGivesNamedEntriesTheirNewPaths) {
@@ -118,7 +122,9 @@ TEST_F(CommandsTest, ReplaceRefusalsWriteNothing) {
 TEST_F(CommandsTest, ReplaceShowsTheListingFailureOnStandardError) {
     EXPECT_EQ(Run({"replace", P("missing.nif"), P("out.nif")}), kExitFailed);
     EXPECT_EQ(Out(), "");
-    EXPECT_EQ(Err(), "Reading file.\nCould not open file \"" + P("missing.nif") + "\"!\n");
+    EXPECT_EQ(Err(), "Reading file.\nCould not open file \"" + P("missing.nif") +
+                         "\"!\nvarnhold-cli: " + P("missing.nif") +
+                         ": No such file or directory\n");
 }
 
 TEST_F(CommandsTest, BatchRewritesTheFolderWithTheRunLog) {
@@ -176,7 +182,7 @@ TEST_F(CommandsTest, InterruptStopsWithoutWriting) {
     fs::create_directory(P("src"));
     WriteFile("src/a.nif", Model());
     WriteFile("m.nif", Model());
-    InstallInterruptHandler();
+    InstallSignalHandlers();
     std::raise(SIGINT);
     ASSERT_TRUE(StopRequested());
     EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitInterrupted);

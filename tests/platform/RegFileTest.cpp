@@ -1,5 +1,6 @@
 #include "RegFile.h"
 #include "TestFolder.h"
+#include "Unprivileged.h"
 #include "Utf16.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -373,13 +373,16 @@ TEST_F(RegFileSaveTest, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
 }
 
 TEST_F(RegFileSaveTest, AReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders, so this cannot fail as root";
-    }
     const fs::path folder = m_folder.Path() / "locked";
     WriteText(folder / "user.reg", "old");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(SaveRegFile((folder / "user.reg").string(), kUser, m_root));
+    fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    ExpectAsUnprivileged([&] {
+        CRegKey root(kUser);
+        root.AddSubKey("Software")->SetValue("v", REG_SZ, "new\0"s);
+        EXPECT_FALSE(SaveRegFile((folder / "user.reg").string(), kUser, root));
+    });
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(ReadText(folder / "user.reg"), "old");
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"user.reg"});

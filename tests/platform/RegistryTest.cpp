@@ -1,6 +1,7 @@
 #include "Registry.h"
 #include "FolderWatch.h"
 #include "TestFolder.h"
+#include "Unprivileged.h"
 #include "Utf16.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -527,27 +527,21 @@ TEST_F(RegistryTest, AFileWithoutReadPermissionIsNeverTouched) {
                                  "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
                                  "\"prfx\"=\"textures\\\\\"\n";
     WriteText(UserReg(), original);
-    fs::permissions(UserReg(), fs::perms::none);
-    // Where the test runs as root, which reads anything, the check runs as nobody, who may
-    // write the folder but not read the file.
+    // Writable but not readable, in a folder that may be written: only the rule of the hive
+    // keeps the file from being replaced.
+    fs::permissions(UserReg(), fs::perms::owner_write | fs::perms::others_write);
     fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(UserReg().parent_path().parent_path(),
                     fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(UserReg().parent_path(), fs::perms::all);
     CFolderWatch watch(UserReg().parent_path());
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                std::exit(2);
-            }
-            SaveLikeTheMainWindow(0);
-            const HKEY key = Create(kSettings);
-            const bool inMemory =
-                Query(key, "tab").data == "\x01\0\0\0"s && RegFlushKey(key) == ERROR_ACCESS_DENIED;
-            RegCloseKey(key);
-            std::exit(inMemory && !testing::Test::HasFailure() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    ExpectAsUnprivileged([] {
+        SaveLikeTheMainWindow();
+        const HKEY key = Create(kSettings);
+        EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
+        RegCloseKey(key);
+    });
     EXPECT_TRUE(watch.Take().empty());
     fs::permissions(UserReg(), fs::perms::owner_read);
     EXPECT_EQ(ReadText(UserReg()), original);

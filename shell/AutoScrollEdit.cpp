@@ -3,14 +3,41 @@
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Between the border and the text, as an edit control leaves it.
+constexpr int kLeftTextMargin = 3;
+
+// The height the pane gives each line of text in this font, laid out as its document lays out
+// a line: leading included and rounded up, which can be a pixel more than the font's height.
+int LineHeightOf(const QFont& font, const QTextOption& option) {
+    QTextLayout layout(QStringLiteral("X"), font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    qreal height = line.height();
+    if (line.leading() < 0) {
+        height += std::ceil(line.leading());
+    }
+    return static_cast<int>(std::ceil(height));
+}
+
+} // namespace
 
 CAutoScrollEdit::CAutoScrollEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // The text is measured against the whole viewport, so the document keeps no margin of its
     // own: a line the measurement finds narrower than the viewport is shown whole.
     document()->setDocumentMargin(0);
+    // The margin is taken from the viewport, so the measuring against the viewport still holds.
+    setViewportMargins(kLeftTextMargin, 0, 0, 0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QPlainTextEdit::textChanged, this, &CAutoScrollEdit::OnTextChanged);
@@ -52,7 +79,8 @@ void CAutoScrollEdit::DecideBars(const QString& text, Measure& measure) {
         measure.measuredUpTo = start;
     }
     ShowHorzBar(widest >= 0 && widest >= client.width());
-    ShowVertBar(measure.lineCount * metrics.height() >= client.height());
+    const int lineHeight = LineHeightOf(measure.font, document()->defaultTextOption());
+    ShowVertBar(measure.lineCount * lineHeight >= client.height());
 }
 
 void CAutoScrollEdit::SetTextAndCheck(const QString& text) {

@@ -3,9 +3,12 @@
 #include "GuiTest.h"
 #include "Log.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {
@@ -37,8 +40,30 @@ void SetClientSize(CAutoScrollEdit& edit, QSize client) {
     QCOMPARE(edit.viewport()->size(), client);
 }
 
+// The height the edit's document really gives a line of its font, as drawn.
 int LineHeight(const CAutoScrollEdit& edit) {
-    return edit.fontMetrics().height();
+    QPlainTextEdit probe;
+    probe.setFont(edit.font());
+    probe.document()->setDocumentMargin(0);
+    probe.setPlainText(QStringLiteral("one\ntwo"));
+    QTextDocument* document = probe.document();
+    // Blocks of a plain text document have no position; the first one's height is a line's.
+    return qRound(document->documentLayout()->blockBoundingRect(document->firstBlock()).height());
+}
+
+// A font of the edit's family whose lines are drawn higher than its metrics' height, where
+// the two ways of measuring differ; the point size when none is found.
+QFont FontWithTallLines(const QFont& base) {
+    QFont font = base;
+    for (int pixels = 8; pixels <= 40; ++pixels) {
+        font.setPixelSize(pixels);
+        CAutoScrollEdit edit;
+        edit.setFont(font);
+        if (LineHeight(edit) != QFontMetrics(font).height()) {
+            return font;
+        }
+    }
+    return base;
 }
 
 } // namespace
@@ -55,6 +80,9 @@ private slots:
     void clearWhilePending();
     void scrollBars_data();
     void scrollBars();
+    void verticalBarCountsLinesAsDrawn_data();
+    void verticalBarCountsLinesAsDrawn();
+    void textKeepsALeftMargin();
     void shrinkingKeepsBarsUntilFlush();
     void appendingInPiecesDecidesAsTheWholeText_data();
     void appendingInPiecesDecidesAsTheWholeText();
@@ -212,6 +240,55 @@ void TestLogEdit::scrollBars() {
     QCOMPARE(edit.verticalScrollBarPolicy(),
              vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     QCOMPARE(edit.WindowText(), text);
+}
+
+void TestLogEdit::verticalBarCountsLinesAsDrawn_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("extraHeight"); // beyond the lines' drawn height
+    QTest::addColumn<bool>("vertical");
+    // A line short by a pixel is out of view: the bar must come.
+    for (int lines : {2, 10, 21, 22}) {
+        QTest::addRow("%d lines, a pixel short", lines) << lines << -1 << true;
+        QTest::addRow("%d lines, a pixel to spare", lines) << lines << 1 << false;
+    }
+}
+
+// Lines drawn a pixel higher than the font's height: at some heights a line scrolled out of
+// view with no bar to reach it.
+void TestLogEdit::verticalBarCountsLinesAsDrawn() {
+    QFETCH(int, lines);
+    QFETCH(int, extraHeight);
+    QFETCH(bool, vertical);
+    Host host;
+    CLogEdit edit(host.Window());
+    edit.setFont(FontWithTallLines(edit.font()));
+    QVERIFY2(LineHeight(edit) > QFontMetrics(edit.font()).height(),
+             "no font draws its lines higher than its height here");
+    edit.show();
+    HideBars(edit);
+    const int lineHeight = LineHeight(edit);
+    SetClientSize(edit, QSize(400, lines * lineHeight + extraHeight));
+    QStringList text;
+    for (int i = 0; i < lines; ++i) {
+        text << QStringLiteral("line %1").arg(i);
+    }
+    edit.SetTextAndCheck(text.join(QStringLiteral("\r\n")));
+    QCOMPARE(edit.m_bVertShown, vertical);
+    QVERIFY(!edit.m_bHorzShown);
+}
+
+void TestLogEdit::textKeepsALeftMargin() {
+    Host host;
+    CLogEdit edit(host.Window());
+    edit.show();
+    edit.SetTextAndCheck(QStringLiteral("rock.nif"));
+    // Where the first character starts, seen from the edit's frame.
+    const QRect caret = edit.cursorRect(QTextCursor(edit.document()));
+    const int textLeft = edit.viewport()->mapTo(&edit, caret.topLeft()).x();
+    const int frameLeft = edit.frameWidth();
+    QVERIFY2(
+        textLeft - frameLeft >= 2,
+        qPrintable(QStringLiteral("text starts %1 px inside the frame").arg(textLeft - frameLeft)));
 }
 
 void TestLogEdit::shrinkingKeepsBarsUntilFlush() {

@@ -4,6 +4,7 @@
 #include "RuleListCtrl.h"
 #include "RuleListModel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QValidator>
@@ -18,6 +19,18 @@ public:
 
     State validate(QString& input, int&) const override {
         return CRuleListModel::IsStorable(input) ? Acceptable : Invalid;
+    }
+};
+
+// Opens its list below the field, whatever the style would do with the current entry.
+class CDropDownBelow : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        popup->move(popup->x(), mapToGlobal(QPoint(0, height())).y());
     }
 };
 
@@ -65,7 +78,7 @@ CRuleLocationDelegate::CRuleLocationDelegate(CRuleListCtrl* list)
 
 QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                              const QModelIndex&) const {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new CDropDownBelow(parent);
     NameControl(combo, IDC_INPLACE_COMBO);
     combo->setAccessibleName(QStringLiteral("Location"));
     combo->setEditable(false);

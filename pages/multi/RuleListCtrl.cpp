@@ -49,6 +49,15 @@ int CRuleListCtrl::GetSelectionMark() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+bool CRuleListCtrl::DeleteItem(int row) {
+    if (!m_model.removeRows(row, 1)) {
+        return false;
+    }
+    // The view would select the row that took the deleted one's place.
+    clearSelection();
+    return true;
+}
+
 void CRuleListCtrl::EndEdit(bool cancel) {
     QWidget* editor = nullptr;
     bool commit = false;

@@ -32,7 +32,8 @@ public:
     void SetCheck(int row, bool checked) { m_model.SetChecked(row, checked); }
     // The selected row, -1 when none is.
     int GetSelectionMark() const;
-    bool DeleteItem(int row) { return m_model.removeRows(row, 1); }
+    // Deletes the row; no row is selected afterwards.
+    bool DeleteItem(int row);
 
     // Ends the open in-place edit, if any. The text editor's text goes into its cell unless
     // cancel is set; the drop-down's selected entry always does, as a choice there is taken at

@@ -1,0 +1,664 @@
+#include "GuiTest.h"
+
+#include "ConfirmDlg.h"
+#include "ControlIds.h"
+#include "Corpus.h"
+#include "LogEdit.h"
+#include "MainDlg.h"
+#include "ModalAnswer.h"
+#include "MultiPage.h"
+#include "PathEdit.h"
+#include "Registry.h"
+#include "RuleListCtrl.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+
+using namespace reg;
+
+namespace {
+
+// The main window with its Multi page, runs without the engine's pause.
+struct Window {
+    Window() {
+        window.show();
+        page = window.findChild<CMultiPage*>();
+        log = window.findChild<CLogEdit*>();
+        page->SetReferencePause(std::chrono::milliseconds(0));
+    }
+
+    template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
+    CPathEdit* Source() const { return Item<CPathEdit>(IDC_MULTI_SOURCE); }
+    CPathEdit* Dest() const { return Item<CPathEdit>(IDC_MULTI_DEST); }
+    CRuleListCtrl* Rules() const { return page->RuleList(); }
+
+    void AddRule(const QString& pattern, const QString& replacement, const QString& location,
+                 bool checked = true) {
+        Rules()->Model().AppendRow(RuleRow{pattern, replacement, location, checked});
+    }
+    void Click(int id) const { QTest::mouseClick(Item(id), Qt::LeftButton); }
+    // What the log pane shows and holds, with Unix line ends.
+    QString Log() const {
+        QString text = log->WindowText() + log->m_strPending;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return text;
+    }
+    int FileBar() const { return Item<QProgressBar>(IDC_MULTI_FILE_PROGRESS)->value(); }
+    int ContentBar() const { return Item<QProgressBar>(IDC_MULTI_CONTENT_PROGRESS)->value(); }
+
+    CMainDlg window;
+    CMultiPage* page = nullptr;
+    CLogEdit* log = nullptr;
+};
+
+// Answers the next confirmation box with the button id, ticking "Do not show again." first
+// when asked; notes the box's caption and text.
+struct BoxAnswer {
+    BoxAnswer(int button, bool dontShowAgain = false)
+        : answer([this, button, dontShowAgain](QWidget* widget) {
+              // The box class has no meta-object of its own.
+              auto* box = dynamic_cast<CConfirmDlg*>(widget);
+              if (box == nullptr) {
+                  return;
+              }
+              caption = box->windowTitle();
+              text = box->m_strText;
+              if (dontShowAgain) {
+                  GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->click();
+              }
+              GetDlgItemAs<QAbstractButton>(box, button)->click();
+          }) {}
+
+    bool Answered() const { return answer.Answered(); }
+
+    QString caption;
+    QString text;
+    ModalAnswer answer;
+};
+
+// For a step that must not ask: any box that comes is closed, and counts as a failure.
+struct NoBox {
+    NoBox() : answer([](QWidget* box) { box->close(); }, std::chrono::milliseconds(300)) {}
+    ModalAnswer answer;
+};
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The corpus models, copies times each, in a new folder named name under root.
+QString CopyCorpus(const QDir& root, const QString& name, int copies) {
+    root.mkpath(name);
+    const QDir corpusDir(QString::fromStdString(corpus::Folder().string()));
+    const QStringList models = corpusDir.entryList({QStringLiteral("*.nif")}, QDir::Files);
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const QString& model : models) {
+            const QString target =
+                copies == 1 ? model : QStringLiteral("%1_%2").arg(copy).arg(model);
+            QFile::copy(corpusDir.filePath(model), root.filePath(name + QLatin1Char('/') + target));
+        }
+    }
+    return root.filePath(name);
+}
+
+struct CliRun {
+    QString log;
+    int exitCode = -1;
+};
+
+CliRun RunCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(VARNHOLD_CLI_PATH), arguments);
+    cli.waitForFinished(60000);
+    return {QString::fromLatin1(cli.readAllStandardOutput()), cli.exitCode()};
+}
+
+const QStringList kCliRules = {"--beginning", "textures\\", "tex\\",     "--end", ".dds",
+                               ".tga",        "--anywhere", "Furniture", "Chairs"};
+
+void AddCliRules(Window& w) {
+    w.AddRule(QStringLiteral("textures\\"), QStringLiteral("tex\\"), QStringLiteral("Beginning"));
+    w.AddRule(QStringLiteral("unused"), QStringLiteral("never"), QStringLiteral("End"), false);
+    w.AddRule(QStringLiteral(".dds"), QStringLiteral(".tga"), QStringLiteral("End"));
+    w.AddRule(QStringLiteral("<invalid>"), QStringLiteral("<invalid>"), QStringLiteral("Anywhere"));
+    w.AddRule(QStringLiteral("Furniture"), QStringLiteral("Chairs"), QStringLiteral("Anywhere"));
+}
+
+// Every entry of the folder is a whole output: a name of the reference folder with its bytes.
+void CheckOnlyWholeOutputs(const QString& folder, const QString& reference) {
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString expected = QDir(reference).filePath(name);
+        QVERIFY2(QFile::exists(expected), qPrintable(name + " is no output of the run"));
+        QVERIFY2(ReadFile(dir.filePath(name)) == ReadFile(expected), qPrintable(name));
+    }
+}
+
+// Calls action once, from inside the run's event pumping, as soon as the destination holds
+// at least files files.
+void WhenFilesWritten(QTimer& timer, const QString& dest, int files, std::function<void()> action) {
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, dest, files, action] {
+        if (QDir(dest).entryList(QDir::Files).size() >= files) {
+            timer.stop();
+            action();
+        }
+    });
+    timer.start();
+}
+
+} // namespace
+
+class MultiPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refusals_data();
+    void refusals();
+    void createQuestion_data();
+    void createQuestion();
+    void equalFoldersQuestion_data();
+    void equalFoldersQuestion();
+    void runEqualsCommandLine_data();
+    void runEqualsCommandLine();
+    void completionBoxFlag();
+    void noInputFiles();
+    void stopInTheMiddle();
+    void closingTheWindowDuringARun();
+    void oneRunAtATime();
+    void swapFolders_data();
+    void swapFolders();
+    void addAndRemoveRules();
+    void enterAndEscapeNeverPressStart();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void MultiPageTest::init() {
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).removeRecursively();
+    QDir().mkpath(m_dir.path());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow");
+}
+
+void MultiPageTest::refusals_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("empty source") << ""
+                                  << "@dest"
+                                  << "ok"
+                                  << "No source directory specified!\n";
+    QTest::newRow("source names a file") << "@file"
+                                         << "@dest"
+                                         << "ok"
+                                         << "Source directory \"@file\" is not a directory!\n";
+    QTest::newRow("missing source") << "@missing"
+                                    << "@dest"
+                                    << "ok"
+                                    << "Source directory \"@missing\" is not a directory!\n";
+    QTest::newRow("empty destination") << "@src"
+                                       << ""
+                                       << "ok"
+                                       << "No destination directory specified!\n";
+    QTest::newRow("destination parent missing")
+        << "@src"
+        << "@missing/sub"
+        << "ok"
+        << "Destination directory \"@missing/sub\" could not be created!\n";
+    QTest::newRow("only new rows") << "@src"
+                                   << "@dest"
+                                   << "placeholders"
+                                   << "No replacements specified!\n";
+    QTest::newRow("only unchecked rows") << "@src"
+                                         << "@dest"
+                                         << "unchecked"
+                                         << "No replacements specified!\n";
+    QTest::newRow("checked row with empty replacement") << "@src"
+                                                        << "@dest"
+                                                        << "empty"
+                                                        << "No replacements specified!\n";
+}
+
+void MultiPageTest::refusals() {
+    QFETCH(QString, source);
+    QFETCH(QString, dest);
+    QFETCH(QString, rules);
+    QFETCH(QString, log);
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("src"));
+    root.mkpath(QStringLiteral("dest"));
+    QFile file(root.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto expand = [&](QString text) {
+        for (const char* name : {"file", "missing", "src", "dest"}) {
+            text.replace(QLatin1Char('@') + QLatin1String(name),
+                         root.filePath(QLatin1String(name)));
+        }
+        return text;
+    };
+    Window w;
+    w.page->m_bWarnCreateDir = 0;
+    w.Source()->setText(expand(source));
+    w.Dest()->setText(expand(dest));
+    if (rules == "ok") {
+        w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    } else if (rules == "placeholders") {
+        w.Click(IDC_MULTI_ADD);
+        w.Click(IDC_MULTI_ADD);
+    } else if (rules == "unchecked") {
+        w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"), false);
+    } else {
+        w.AddRule(QStringLiteral("a"), QString(), QStringLiteral("Anywhere"));
+        w.AddRule(QString(), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    }
+    // A line shown before is cleared by the start.
+    LogPrintf("before\n");
+    QTRY_VERIFY(!w.log->m_bPending);
+    w.Click(IDC_MULTI_START);
+    QCOMPARE(w.Log(), expand(log));
+    // Nothing reaches the settings before the checks have passed.
+    HKEY key = nullptr;
+    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    QCOMPARE(RegQueryValueExA(key, "src_dir", nullptr, nullptr, nullptr, &size),
+             ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
+    QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
+}
+
+void MultiPageTest::createQuestion_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("dontShowAgain");
+    QTest::newRow("Yes") << int(IDYES) << false;
+    QTest::newRow("Yes, do not show again") << int(IDYES) << true;
+    QTest::newRow("No") << int(IDNO) << false;
+    QTest::newRow("No, do not show again") << int(IDNO) << true;
+}
+
+void MultiPageTest::createQuestion() {
+    QFETCH(int, button);
+    QFETCH(bool, dontShowAgain);
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("src"));
+    const QString dest = root.filePath(QStringLiteral("new"));
+    Window w;
+    w.page->m_bCompletePopup = 0;
+    w.Source()->setText(root.filePath(QStringLiteral("src")));
+    w.Dest()->setText(dest);
+    w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    {
+        BoxAnswer answer(button, dontShowAgain);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.caption, QStringLiteral("Tarrow"));
+        QCOMPARE(answer.text,
+                 QStringLiteral("Destination directory does not exist.\r\n\r\nCreate it?"));
+    }
+    if (button == IDNO) {
+        QCOMPARE(w.Log(), QString());
+        QVERIFY(!QFileInfo::exists(dest));
+        QCOMPARE(w.page->m_bWarnCreateDir, 1u);
+        return;
+    }
+    QCOMPARE(w.Log(),
+             QStringLiteral("Created directory \"%1\".\nNo input files found.\n").arg(dest));
+    QVERIFY(QFileInfo(dest).isDir());
+    QCOMPARE(w.page->m_bWarnCreateDir, dontShowAgain ? 0u : 1u);
+    // The next run asks again only when the box was left to show.
+    QVERIFY(QDir(dest).removeRecursively());
+    if (dontShowAgain) {
+        NoBox none;
+        w.Click(IDC_MULTI_START);
+        QVERIFY(!none.answer.Answered());
+    } else {
+        BoxAnswer again(IDYES);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(again.Answered());
+    }
+    QVERIFY(QFileInfo(dest).isDir());
+}
+
+void MultiPageTest::equalFoldersQuestion_data() {
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("same text") << "dir" << true;
+    QTest::newRow("other letter case") << "DIR" << false;
+    QTest::newRow("trailing separator") << "dir/" << false;
+}
+
+void MultiPageTest::equalFoldersQuestion() {
+    QFETCH(QString, dest);
+    QFETCH(bool, asked);
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("dir"));
+    root.mkpath(QStringLiteral("DIR"));
+    Window w;
+    w.page->m_bCompletePopup = 0;
+    w.Source()->setText(root.filePath(QStringLiteral("dir")));
+    w.Dest()->setText(root.filePath(dest));
+    w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    if (asked) {
+        BoxAnswer answer(IDNO);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.caption, QStringLiteral("Warning!"));
+        QCOMPARE(answer.text,
+                 QStringLiteral("Source and destination directories are equal. This can result "
+                                "in data loss.\r\n\r\nDo you want to continue?"));
+        QCOMPARE(w.Log(), QString());
+        BoxAnswer yes(IDYES, true);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(yes.Answered());
+        QCOMPARE(w.page->m_bWarnSameDir, 0u);
+    } else {
+        NoBox none;
+        w.Click(IDC_MULTI_START);
+        QVERIFY(!none.answer.Answered());
+    }
+    QCOMPARE(w.Log(), QStringLiteral("No input files found.\n"));
+}
+
+void MultiPageTest::runEqualsCommandLine_data() {
+    QTest::addColumn<bool>("onlyModified");
+    QTest::newRow("only modified") << true;
+    QTest::newRow("copy unchanged files") << false;
+}
+
+void MultiPageTest::runEqualsCommandLine() {
+    VARNHOLD_QSKIP_WITHOUT_CORPUS();
+    QFETCH(bool, onlyModified);
+    const QDir root(m_dir.path());
+    const QString source = CopyCorpus(root, QStringLiteral("src"), 1);
+    root.mkpath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("cli"));
+    QStringList arguments = {QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))};
+    if (onlyModified) {
+        arguments << QStringLiteral("--only-modified");
+    }
+    const CliRun cli = RunCli(arguments + kCliRules);
+    QCOMPARE(cli.exitCode, 0);
+
+    Window w;
+    w.Source()->setText(source);
+    w.Dest()->setText(root.filePath(QStringLiteral("window")));
+    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(onlyModified);
+    AddCliRules(w);
+    QList<int> fileBar;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (fileBar.isEmpty() || fileBar.last() != w.FileBar()) {
+            fileBar << w.FileBar();
+        }
+    });
+    watch.start();
+    BoxAnswer done(IDOK);
+    w.Click(IDC_MULTI_START);
+    watch.stop();
+    QVERIFY(done.Answered());
+    QCOMPARE(done.caption, QStringLiteral("Tarrow"));
+    QCOMPARE(done.text, QStringLiteral("Operation completed sucessfully."));
+    QCOMPARE(w.Log(), cli.log);
+    const QStringList written = QDir(root.filePath(QStringLiteral("window")))
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(written, QDir(root.filePath(QStringLiteral("cli")))
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
+    QVERIFY(!written.isEmpty());
+    CheckOnlyWholeOutputs(root.filePath(QStringLiteral("window")),
+                          root.filePath(QStringLiteral("cli")));
+    // The file bar went through the files, and both bars are back at 0.
+    QVERIFY2(fileBar.size() > 2, qPrintable(QString::number(fileBar.size())));
+    QCOMPARE(w.FileBar(), 0);
+    QCOMPARE(w.ContentBar(), 0);
+    QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
+    QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
+    // Every setting, every row included, was saved before the run.
+    HKEY patterns = nullptr;
+    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns", &patterns),
+             ERROR_SUCCESS);
+    DWORD size = 0;
+    QCOMPARE(RegQueryValueExA(patterns, "4", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(patterns);
+}
+
+void MultiPageTest::completionBoxFlag() {
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("src"));
+    QFile model(root.filePath(QStringLiteral("src/a.nif")));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write(QByteArray("\x0f\x00\x00\x00textures\\a.dds", 19));
+    model.close();
+    Window w;
+    w.Source()->setText(root.filePath(QStringLiteral("src")));
+    w.Dest()->setText(root.filePath(QStringLiteral("src")));
+    w.page->m_bWarnSameDir = 0;
+    w.AddRule(QStringLiteral("a.dds"), QStringLiteral("b.dds"), QStringLiteral("End"));
+    {
+        BoxAnswer done(IDOK, true);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(done.Answered());
+    }
+    QCOMPARE(w.page->m_bCompletePopup, 0u);
+    NoBox none;
+    w.Click(IDC_MULTI_START);
+    QVERIFY(!none.answer.Answered());
+    QVERIFY(w.Log().endsWith(QStringLiteral("Operation completed successfully.\n")));
+}
+
+void MultiPageTest::noInputFiles() {
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("src"));
+    root.mkpath(QStringLiteral("dest"));
+    Window w;
+    w.Source()->setText(root.filePath(QStringLiteral("src")));
+    w.Dest()->setText(root.filePath(QStringLiteral("dest")));
+    w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    NoBox none;
+    w.Click(IDC_MULTI_START);
+    QVERIFY(!none.answer.Answered());
+    QCOMPARE(w.Log(), QStringLiteral("No input files found.\n"));
+    QCOMPARE(w.FileBar(), 0);
+    QCOMPARE(w.ContentBar(), 0);
+}
+
+void MultiPageTest::stopInTheMiddle() {
+    VARNHOLD_QSKIP_WITHOUT_CORPUS();
+    const QDir root(m_dir.path());
+    const QString source = CopyCorpus(root, QStringLiteral("src"), 30);
+    const QString dest = root.filePath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("cli"));
+    QCOMPARE(
+        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
+               kCliRules)
+            .exitCode,
+        0);
+    const int total = static_cast<int>(QDir(source).entryList(QDir::Files).size());
+    Window w;
+    // The product's pause, so that a run of this size lasts long enough to be stopped.
+    w.page->SetReferencePause(std::chrono::milliseconds(1));
+    w.Source()->setText(source);
+    w.Dest()->setText(dest);
+    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
+    AddCliRules(w);
+    QTimer timer;
+    bool stopFocused = false;
+    WhenFilesWritten(timer, dest, 5, [&] {
+        stopFocused = w.Item(IDC_MULTI_STOP)->hasFocus() && !w.Item(IDC_MULTI_START)->isEnabled();
+        w.Click(IDC_MULTI_STOP);
+    });
+    NoBox none;
+    w.Click(IDC_MULTI_START);
+    QVERIFY(!none.answer.Answered());
+    QVERIFY(stopFocused);
+    QVERIFY2(w.Log().endsWith(QStringLiteral("\nAborted.\n")), qPrintable(w.Log().right(200)));
+    QCOMPARE(w.FileBar(), 0);
+    QCOMPARE(w.ContentBar(), 0);
+    const int written = static_cast<int>(QDir(dest).entryList(QDir::Files).size());
+    QVERIFY(written >= 5);
+    QVERIFY2(written < total, qPrintable(QString::number(written)));
+    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
+    QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
+}
+
+void MultiPageTest::closingTheWindowDuringARun() {
+    VARNHOLD_QSKIP_WITHOUT_CORPUS();
+    const QDir root(m_dir.path());
+    const QString source = CopyCorpus(root, QStringLiteral("src"), 30);
+    const QString dest = root.filePath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("cli"));
+    QCOMPARE(
+        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
+               kCliRules)
+            .exitCode,
+        0);
+    const int total = static_cast<int>(QDir(source).entryList(QDir::Files).size());
+    auto w = std::make_unique<Window>();
+    w->page->SetReferencePause(std::chrono::milliseconds(1));
+    w->Source()->setText(source);
+    w->Dest()->setText(dest);
+    w->Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
+    AddCliRules(*w);
+    QTimer timer;
+    WhenFilesWritten(timer, dest, 5, [&] { w->window.close(); });
+    NoBox none;
+    w->Click(IDC_MULTI_START);
+    // The handler has unwound; the window is closed but still whole.
+    QVERIFY(!none.answer.Answered());
+    QVERIFY(!w->window.isVisible());
+    QVERIFY2(w->Log().endsWith(QStringLiteral("\nAborted.\n")), qPrintable(w->Log().right(200)));
+    const int written = static_cast<int>(QDir(dest).entryList(QDir::Files).size());
+    QVERIFY2(written < total, qPrintable(QString::number(written)));
+    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    w.reset();
+    QApplication::processEvents();
+    // The rules were saved with the window.
+    HKEY patterns = nullptr;
+    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns", &patterns),
+             ERROR_SUCCESS);
+    DWORD size = 0;
+    QCOMPARE(RegQueryValueExA(patterns, "4", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(patterns);
+}
+
+void MultiPageTest::oneRunAtATime() {
+    VARNHOLD_QSKIP_WITHOUT_CORPUS();
+    const QDir root(m_dir.path());
+    const QString source = CopyCorpus(root, QStringLiteral("src"), 3);
+    const QString dest = root.filePath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("cli"));
+    const CliRun cli =
+        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
+               kCliRules);
+    Window w;
+    w.page->m_bCompletePopup = 0;
+    w.page->SetReferencePause(std::chrono::milliseconds(1));
+    w.Source()->setText(source);
+    w.Dest()->setText(dest);
+    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
+    AddCliRules(w);
+    QTimer timer;
+    bool nestedReturned = false;
+    WhenFilesWritten(timer, dest, 2, [&] {
+        // A second start while the run goes on does nothing and logs nothing.
+        w.page->OnStart();
+        nestedReturned = true;
+    });
+    w.Click(IDC_MULTI_START);
+    QVERIFY(nestedReturned);
+    QCOMPARE(w.Log(), cli.log);
+    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    QVERIFY(!ToolApp()->IsRunning());
+}
+
+void MultiPageTest::swapFolders_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("dest");
+    QTest::newRow("both set") << "/a/src"
+                              << "/b/dest";
+    QTest::newRow("source empty") << ""
+                                  << "/b/dest";
+    QTest::newRow("destination empty") << "/a/src"
+                                       << "";
+}
+
+void MultiPageTest::swapFolders() {
+    QFETCH(QString, source);
+    QFETCH(QString, dest);
+    Window w;
+    w.Source()->setText(source);
+    w.Dest()->setText(dest);
+    w.Click(IDC_MULTI_SWAP);
+    QCOMPARE(w.Source()->text(), dest);
+    QCOMPARE(w.Dest()->text(), source);
+}
+
+void MultiPageTest::addAndRemoveRules() {
+    Window w;
+    QWidget* remove = w.Item(IDC_MULTI_REMOVE);
+    QVERIFY(!remove->isEnabled());
+    w.Click(IDC_MULTI_ADD);
+    w.Click(IDC_MULTI_ADD);
+    QCOMPARE(w.Rules()->GetItemCount(), 2);
+    const RuleRow& row = w.Rules()->Model().Row(1);
+    QCOMPARE(row.pattern, QStringLiteral("<invalid>"));
+    QCOMPARE(row.replacement, QStringLiteral("<invalid>"));
+    QCOMPARE(row.location, QStringLiteral("Anywhere"));
+    QVERIFY(row.checked);
+    QVERIFY(!remove->isEnabled());
+    const QPoint cell = w.Rules()->visualRect(w.Rules()->Model().index(0, 1)).center();
+    QTest::mouseClick(w.Rules()->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(remove->isEnabled());
+    w.Rules()->clearSelection();
+    QVERIFY(!remove->isEnabled());
+    QTest::mouseClick(w.Rules()->viewport(), Qt::LeftButton, {}, cell);
+    w.Rules()->SetItemText(0, 0, QStringLiteral("first"));
+    w.Click(IDC_MULTI_REMOVE);
+    QCOMPARE(w.Rules()->GetItemCount(), 1);
+    QCOMPARE(w.Rules()->GetItemText(0, 0), QStringLiteral("<invalid>"));
+    QVERIFY(!remove->isEnabled());
+    // With no row selected "-" deletes nothing, even when called.
+    w.page->OnRemoveRule();
+    QCOMPARE(w.Rules()->GetItemCount(), 1);
+}
+
+void MultiPageTest::enterAndEscapeNeverPressStart() {
+    Window w;
+    w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+    auto* start = w.Item<QPushButton>(IDC_MULTI_START);
+    start->setDefault(true);
+    QSignalSpy clicked(start, &QPushButton::clicked);
+    const QPoint cell = w.Rules()->visualRect(w.Rules()->Model().index(0, 1)).center();
+    QTest::mouseDClick(w.Rules()->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(w.Rules()->m_edit != nullptr);
+    QTest::keyClick(w.Rules()->m_edit, Qt::Key_Escape);
+    QTest::keyClick(w.Rules(), Qt::Key_Return);
+    QTest::keyClick(w.Rules(), Qt::Key_Escape);
+    QTest::keyClick(w.Source(), Qt::Key_Return);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(w.window.isVisible());
+    QCOMPARE(w.Log(), QString());
+}
+
+VARNHOLD_GUI_TEST_MAIN(MultiPageTest)
+#include "MultiPageTest.moc"

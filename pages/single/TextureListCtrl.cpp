@@ -37,6 +37,14 @@ public:
         edit->selectAll();
     }
 
+    // Over the whole Texture column, grid line included; the row's own top and height.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        const int left = m_pList->columnWidth(CTextureListModel::ColNum);
+        const int width = m_pList->columnWidth(CTextureListModel::ColTexture);
+        editor->setGeometry(left, option.rect.top(), width, option.rect.height());
+    }
+
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override {
         // Tab moves the focus on as in any dialog, and the focus loss commits the edit;

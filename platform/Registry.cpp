@@ -130,17 +130,28 @@ public:
             hive = found->second.hive;
             m_open.erase(found);
         }
-        const bool lastHandle =
-            std::none_of(m_open.begin(), m_open.end(),
-                         [hive](const auto& open) { return open.second.hive == hive; });
-        if (lastHandle) {
+        if (!HasOpenHandles(*hive)) {
             hive->Flush();
         }
         return true;
     }
 
+    // A change made while no handle of the hive is open (through the predefined handle) has
+    // no close to wait for: it is written at once.
+    void Changed(Hive& hive) {
+        hive.bChanged = true;
+        if (!HasOpenHandles(hive)) {
+            hive.Flush();
+        }
+    }
+
 private:
     CRegistry() = default;
+
+    bool HasOpenHandles(const Hive& hive) const {
+        return std::any_of(m_open.begin(), m_open.end(),
+                           [&hive](const auto& open) { return open.second.hive == &hive; });
+    }
 
     Hive* Predefined(HKEY handle) {
         if (handle == HKEY_CURRENT_USER) {
@@ -225,6 +236,7 @@ LONG OpenKeyPath(HKEY handle, const char* subKey, HKEY* result, bool bCreate) {
         for (const std::string& part : parts) {
             key = key->AddSubKey(part);
         }
+        // Written when the handle made here, or the last one open, is closed.
         from->hive->bChanged = true;
     }
     *result = CRegistry::Instance().Add({from->hive, key, path});
@@ -294,7 +306,7 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, 
         bytes.assign(reinterpret_cast<const char*>(data), size);
     }
     open->key->SetValue(name == nullptr ? "" : name, type, std::move(bytes));
-    open->hive->bChanged = true;
+    CRegistry::Instance().Changed(*open->hive);
     return ERROR_SUCCESS;
 }
 
@@ -356,7 +368,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
         return ERROR_ACCESS_DENIED;
     }
     parent->DeleteSubKey(doomed);
-    open->hive->bChanged = true;
+    CRegistry::Instance().Changed(*open->hive);
     return ERROR_SUCCESS;
 }
 

@@ -8,9 +8,10 @@
 // The registry calls the window code makes, with their Win32 meaning:
 // - HKEY_CURRENT_USER is kept in a file of the user's configuration, read at first use and
 //   rewritten whole (atomically) when the last open handle of the hive is closed after a
-//   change, at RegFlushKey, when SetRegistryFiles moves away from it, and at the end of the
-//   program; HKEY_LOCAL_MACHINE is a Wine prefix's system.reg, read only. Where they are:
-//   RegistryHives.h, or SetRegistryFiles.
+//   change (a change while none is open, through the predefined handle, at once), at
+//   RegFlushKey, when SetRegistryFiles moves away from it, and at the end of the program;
+//   HKEY_LOCAL_MACHINE is a Wine prefix's system.reg, read only. Where they are: RegistryHives.h,
+//   or SetRegistryFiles.
 // - The user's file is never lost: one that is no registry file, or of which some lines could
 //   not be read, is copied beside it (user.reg.bad, see RegFile.h) before the first write;
 //   one that exists but cannot be opened keeps the hive in memory only until the files are

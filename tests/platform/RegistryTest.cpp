@@ -326,7 +326,7 @@ TEST_F(RegistryTest, ASaveIsOneWriteWhenTheSettingsKeyCloses) {
     EXPECT_TRUE(watch.Take().empty());
 }
 
-TEST_F(RegistryTest, ChangesWithoutAClosingHandleStillReachTheFile) {
+TEST_F(RegistryTest, ChangesNotFollowedByACloseStillReachTheFile) {
     struct Case {
         const char* what;
         void (*change)(); // leaves "v" set, written or not
@@ -334,8 +334,15 @@ TEST_F(RegistryTest, ChangesWithoutAClosingHandleStillReachTheFile) {
         void (*finish)(); // what brings the rest to the file
     };
     const std::vector<Case> cases = {
-        {"through the predefined handle", [] { Set(HKEY_CURRENT_USER, "v", REG_SZ, "x\0"s); }, 0,
+        {"through the predefined handle, none open",
+         [] { Set(HKEY_CURRENT_USER, "v", REG_SZ, "x\0"s); }, 1,
          [] { EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS); }},
+        {"through the predefined handle, a key open",
+         [] {
+             Create(kSettings);
+             Set(HKEY_CURRENT_USER, "v", REG_SZ, "x\0"s);
+         },
+         0, [] { SetRegistryFiles(GetRegistryFiles()); }},
         {"handle left open, files set anew", [] { Set(Create(kSettings), "v", REG_SZ, "x\0"s); }, 0,
          [] { SetRegistryFiles(GetRegistryFiles()); }},
         {"one of two handles closed",

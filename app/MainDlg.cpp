@@ -13,7 +13,6 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QWindow>
 
 using namespace reg;
 
@@ -24,20 +23,10 @@ constexpr int IDM_ABOUTBOX = 0x0010;
 // The smallest outer size the window can be dragged to.
 constexpr QSize kMinimumTrackingSize(428, 450);
 
-// Asked of the platform window each time: the widget's own copy is only brought up to date
-// by a later move or resize.
-QMargins FrameMarginsOf(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    return handle != nullptr ? handle->frameMargins() : QMargins();
-}
-
-// How long after showing the window a window manager's frame is waited for.
-constexpr int kFrameWatchIntervalMs = 20;
-constexpr int kFrameWatchTicks = 50;
-
 } // namespace
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
+CMainDlg::CMainDlg(QWidget* parent)
+    : QDialog(parent), m_hIcon(LoadAppIcon()), m_placement(*this, kMinimumTrackingSize) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     BuildDialog(this, *FindDialogTemplate(IDD_MAIN),
@@ -46,13 +35,9 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadAppIcon()) {
                 });
     // The window must exist, with its frame, before the layout records its outer size.
     winId();
-    m_frameMargins = FrameMarginsOf(this);
-    connect(&m_frameWatch, &QTimer::timeout, this, [this] {
-        FollowFrameMargins();
-        if (!m_pendingOuter || ++m_nFrameWatchTicks >= kFrameWatchTicks) {
-            m_frameWatch.stop();
-        }
-    });
+    m_placement.Start();
+    // A frame that comes after the layout was recorded grows the outer size by itself.
+    m_placement.SetFrameChanged([this](int dx, int dy) { m_layout.AdjustRecordedSize(dx, dy); });
     OnInitDialog();
 }
 
@@ -83,7 +68,6 @@ void CMainDlg::OnInitDialog() {
     m_single.Create(IDD_SINGLE, this);
     m_multi.Create(IDD_MULTI, this);
     connect(&m_multi, &CMultiPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
-    setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
     SelectPage(0);
     LoadSettings();
 }
@@ -117,18 +101,13 @@ void CMainDlg::LoadSettings() {
     }
     m_multi.LoadSettings(key);
     m_single.LoadSettings(key);
-    uint8_t rect[16];
+    uint8_t rect[CWindowPlacement::kStoredSize];
     DWORD type = 0;
     DWORD size = sizeof rect;
+    CWindowPlacement::Edges edges;
     if (RegQueryValueExA(key, "dlg_rc", nullptr, &type, rect, &size) == ERROR_SUCCESS &&
-        type == REG_BINARY && size == sizeof rect) {
-        int32_t edges[4] = {};
-        for (size_t i = 0; i < 4; ++i) {
-            ReadLe32(rect, sizeof rect, i * 4, edges[i]);
-        }
-        m_pendingOuter =
-            QRect(QPoint(edges[0], edges[1]), QSize(edges[2] - edges[0], edges[3] - edges[1]));
-        SetOuterRect(*m_pendingOuter);
+        type == REG_BINARY && CWindowPlacement::Decode(rect, size, edges)) {
+        m_placement.Restore(edges);
     }
     uint8_t tab[4];
     type = 0;
@@ -149,51 +128,13 @@ void CMainDlg::SaveSettings() {
     }
     m_multi.SaveSettings(key);
     m_single.SaveSettings(key);
-    const QRect outer = NormalOuterRect();
-    uint8_t rect[16];
-    const int32_t edges[4] = {outer.left(), outer.top(), outer.left() + outer.width(),
-                              outer.top() + outer.height()};
-    for (size_t i = 0; i < 4; ++i) {
-        StoreLe32(rect + i * 4, static_cast<uint32_t>(edges[i]));
-    }
+    uint8_t rect[CWindowPlacement::kStoredSize];
+    CWindowPlacement::Encode(m_placement.NormalOuterRect(), rect);
     RegSetValueExA(key, "dlg_rc", 0, REG_BINARY, rect, sizeof rect);
     uint8_t tab[4];
     StoreLe32(tab, static_cast<uint32_t>(m_nCurTab));
     RegSetValueExA(key, "tab", 0, REG_DWORD, tab, sizeof tab);
     RegCloseKey(key);
-}
-
-QRect CMainDlg::NormalOuterRect() const {
-    if (isMinimized() || isMaximized() || isFullScreen()) {
-        return normalGeometry().marginsAdded(m_frameMargins);
-    }
-    return frameGeometry();
-}
-
-void CMainDlg::SetOuterRect(const QRect& outer) {
-    move(outer.topLeft());
-    resize(outer.size().shrunkBy(m_frameMargins));
-}
-
-void CMainDlg::FollowFrameMargins() {
-    const QMargins margins = FrameMarginsOf(this);
-    if (margins != m_frameMargins) {
-        // A window manager that frames the window after it was laid out: the outer size grows
-        // by the frame, so the layout's recorded outer size grows with it, and a stored
-        // rectangle is applied again so that the window keeps the outer size it was closed with.
-        const QMargins change = margins - m_frameMargins;
-        m_frameMargins = margins;
-        m_layout.AdjustRecordedSize(change.left() + change.right(), change.top() + change.bottom());
-        setMinimumSize(kMinimumTrackingSize.shrunkBy(m_frameMargins));
-        if (m_pendingOuter) {
-            SetOuterRect(*m_pendingOuter);
-        }
-    }
-    // Once the shown window has its frame, later changes (a maximized window without frame)
-    // are the window manager's and the user's.
-    if (isVisible() && !m_frameMargins.isNull()) {
-        m_pendingOuter.reset();
-    }
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
@@ -210,26 +151,10 @@ void CMainDlg::reject() {
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    FollowFrameMargins();
     m_layout.Apply();
     update();
     PlaceCurrentPage();
     m_grip.Reposition();
-}
-
-void CMainDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    FollowFrameMargins();
-    // A window manager frames the window after it appears and tells no widget about it.
-    if (m_pendingOuter && !m_frameWatch.isActive()) {
-        m_nFrameWatchTicks = 0;
-        m_frameWatch.start(kFrameWatchIntervalMs);
-    }
-}
-
-void CMainDlg::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    FollowFrameMargins();
 }
 
 void CMainDlg::changeEvent(QEvent* event) {

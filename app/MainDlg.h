@@ -5,13 +5,10 @@
 #include "PreTranslate.h"
 #include "SinglePage.h"
 #include "SizeGrip.h"
+#include "WindowPlacement.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <QMargins>
-#include <QTimer>
-
-#include <optional>
 
 class CLogEdit;
 class CTabCtrl;
@@ -34,8 +31,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -45,10 +40,6 @@ private:
     void OnInitDialog();
     void OnSysCommand(int command);
     void PlaceCurrentPage();
-    // The outer rectangle as it was before any minimize or maximize.
-    QRect NormalOuterRect() const;
-    void SetOuterRect(const QRect& outer);
-    void FollowFrameMargins();
 
     QLabel* m_frame = nullptr;
     CTabCtrl* m_tab = nullptr;
@@ -60,10 +51,6 @@ private:
     QWidget* m_pCurPage = nullptr;
     CSinglePage m_single;
     CMultiPage m_multi;
-    // The window manager's frame, known only once the window is shown; outer sizes depend on it.
-    QMargins m_frameMargins;
-    // The stored rectangle, applied again once the frame is known.
-    std::optional<QRect> m_pendingOuter;
-    QTimer m_frameWatch;
-    int m_nFrameWatchTicks = 0;
+    // The outer rectangle, its minimum and the window manager's frame.
+    CWindowPlacement m_placement;
 };

@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 using namespace reg;
@@ -222,6 +225,37 @@ private slots:
         QCOMPARE(window->frameGeometry().topLeft(), QPoint(5, 5));
         window->resize(100, 100);
         QCOMPARE(window->frameGeometry().size(), QSize(428, 450));
+    }
+
+    // Hand-edited edges: sizes that overflow 32 bits, right left of left, a window far off
+    // every screen. The window opens on the screen, at least at its minimum size.
+    void handEditedRectangleIsFitted_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("the widest edges")
+            << Le32(INT32_MIN) + Le32(INT32_MIN) + Le32(INT32_MAX) + Le32(INT32_MAX);
+        QTest::newRow("the widest edges reversed")
+            << Le32(INT32_MAX) + Le32(INT32_MAX) + Le32(INT32_MIN) + Le32(INT32_MIN);
+        QTest::newRow("far off at the high end")
+            << Le32(INT32_MAX - 5) + Le32(INT32_MAX - 5) + Le32(INT32_MAX) + Le32(INT32_MAX);
+        QTest::newRow("right left of left") << Le32(300) + Le32(200) + Le32(100) + Le32(50);
+    }
+
+    void handEditedRectangleIsFitted() {
+        QFETCH(QByteArray, data);
+        SetValue("dlg_rc", REG_BINARY, data);
+        auto window = Open();
+        QVERIFY(window);
+        const QRect outer = window->frameGeometry();
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY2(area.contains(outer.topLeft()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                .arg(outer.x())
+                                                                .arg(outer.y())
+                                                                .arg(outer.width())
+                                                                .arg(outer.height())));
+        QVERIFY(outer.width() >= 428 && outer.width() <= std::max(area.width(), 428));
+        QVERIFY(outer.height() >= 450 && outer.height() <= std::max(area.height(), 450));
+        window->close();
+        QCOMPARE(StoredRect(), outer);
     }
 
     void resizingKeepsTheControlsAnchored() {

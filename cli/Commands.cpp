@@ -15,6 +15,16 @@
 
 namespace {
 
+// The system's error number of the first write to a stream that failed during a command.
+int g_outputError = 0;
+
+// Keeps the reason of a stream's first failed write, before later calls change errno.
+void NoteOutputError(std::FILE* stream) {
+    if (g_outputError == 0 && std::ferror(stream) != 0) {
+        g_outputError = errno != 0 ? errno : EIO;
+    }
+}
+
 // Sends log lines to a stream, or keeps them (no stream) until the caller decides whether
 // to show them.
 class CStreamLogSink : public ILogSink {
@@ -23,6 +33,7 @@ public:
     void Append(const char* text) override {
         if (m_pStream != nullptr) {
             std::fputs(text, m_pStream);
+            NoteOutputError(m_pStream);
         } else {
             m_strKept += text;
         }
@@ -121,11 +132,13 @@ int RunList(const CliRequest& request, std::FILE* out, std::FILE* err) {
         for (size_t i = 0; i < table.size(); ++i) {
             if (request.json) {
                 PrintJsonReference(out, i, table[i]);
+                NoteOutputError(out);
                 continue;
             }
             std::fprintf(out, "%zu\t%u\t", i, table[i].offset);
             PrintPlainPath(out, table[i].path);
             std::fputc('\n', out);
+            NoteOutputError(out);
         }
     }
     return FinishSingleRun(result, err);
@@ -223,9 +236,11 @@ int RunRequest(const CliRequest& request, std::FILE* out, std::FILE* err) {
     switch (request.command) {
     case CliCommand::Help:
         std::fputs(kUsage, out);
+        NoteOutputError(out);
         return kExitOk;
     case CliCommand::Version:
         std::fputs("varnhold-cli " VARNHOLD_VERSION "\n", out);
+        NoteOutputError(out);
         return kExitOk;
     case CliCommand::List:
         return RunList(request, out, err);
@@ -246,6 +261,7 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return kExitUsage;
     }
     ClearFailureReason();
+    g_outputError = 0;
     int status = kExitFailed;
     try {
         status = RunRequest(request, out, err);
@@ -255,8 +271,9 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
     // Output lost on a full disk or a closed pipe is a failure, as for the standard tools.
     errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        NoteOutputError(out);
         std::fprintf(err, "varnhold-cli: error writing the output: %s\n",
-                     errno != 0 ? std::strerror(errno) : "write error");
+                     std::strerror(g_outputError));
         return status == kExitOk ? kExitFailed : status;
     }
     return status;

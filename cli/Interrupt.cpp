@@ -31,7 +31,11 @@ void InstallUnlessIgnored(int signal, void (*handler)(int)) {
     }
     struct sigaction action {};
     action.sa_handler = handler;
+    // One handler at a time: a second signal is seen as second, never as first.
     sigemptyset(&action.sa_mask);
+    for (const int blocked : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&action.sa_mask, blocked);
+    }
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
 }

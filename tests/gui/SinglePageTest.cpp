@@ -1,0 +1,706 @@
+#include "GuiTest.h"
+
+#include "ConfirmDlg.h"
+#include "ControlIds.h"
+#include "Corpus.h"
+#include "LogEdit.h"
+#include "MainDlg.h"
+#include "ModalAnswer.h"
+#include "PathEdit.h"
+#include "Registry.h"
+#include "SinglePage.h"
+#include "TextureListCtrl.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+using namespace reg;
+
+namespace {
+
+// New paths by row index.
+using Edits = std::map<int, QString>;
+
+// The main window showing its Single page.
+struct Window {
+    Window() {
+        window.show();
+        page = window.findChild<CSinglePage*>();
+        log = window.findChild<CLogEdit*>();
+        window.SelectPage(1);
+        window.activateWindow();
+    }
+
+    template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
+    CPathEdit* Source() const { return Item<CPathEdit>(IDC_SINGLE_SOURCE); }
+    CPathEdit* Dest() const { return Item<CPathEdit>(IDC_SINGLE_DEST); }
+    CPathEdit* Prefix() const { return Item<CPathEdit>(IDC_SINGLE_PREFIX); }
+    CTextureListCtrl* List() const { return Item<CTextureListCtrl>(IDC_SINGLE_LIST); }
+    int Progress() const { return Item<QProgressBar>(IDC_SINGLE_PROGRESS)->value(); }
+
+    // What the log pane shows and holds, with Unix line ends.
+    QString Log() const {
+        QString text = log->WindowText() + log->m_strPending;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return text;
+    }
+
+    // Waits until the pane shows all it was given: a later clearing then empties it.
+    bool Settle() const {
+        return QTest::qWaitFor([this] { return !log->m_bPending; });
+    }
+
+    // Types the path into the source edit and presses Enter there.
+    void EnterSource(const QString& path) const {
+        Settle();
+        Source()->setFocus();
+        Source()->setText(path);
+        QTest::keyClick(Source(), Qt::Key_Return);
+        // The edit reports Enter once the key has unwound.
+        QCoreApplication::processEvents();
+    }
+
+    // Gives a row a new path with the in-place editor, as a user does.
+    bool EditRow(int row, const QString& path) const {
+        CTextureListCtrl* list = List();
+        list->scrollTo(list->Model().index(row, 1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualRect(list->Model().index(row, 1)).center());
+        QLineEdit* editor = list->m_edit;
+        if (editor == nullptr) {
+            return false;
+        }
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, path);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return list->GetItemText(row) == path;
+    }
+
+    void Replace() const {
+        Settle();
+        QTest::mouseClick(Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
+    }
+
+    CMainDlg window;
+    CSinglePage* page = nullptr;
+    CLogEdit* log = nullptr;
+};
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Empty when equal, else where the two first differ.
+QString FirstDifference(const QByteArray& actual, const QByteArray& expected) {
+    const qsizetype common = std::min(actual.size(), expected.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (actual[i] != expected[i]) {
+            return QStringLiteral("first difference at offset %1").arg(i);
+        }
+    }
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("sizes %1 and %2").arg(actual.size()).arg(expected.size());
+    }
+    return {};
+}
+
+// The command line's listing: offset and path per entry.
+QList<QPair<uint, QString>> CliList(const QString& file) {
+    QProcess cli;
+    cli.start(QStringLiteral(VARNHOLD_CLI_PATH), {QStringLiteral("list"), file});
+    cli.waitForFinished(60000);
+    QList<QPair<uint, QString>> entries;
+    for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3) {
+            entries.append({fields[1].toUInt(), QString::fromLatin1(fields[2])});
+        }
+    }
+    return entries;
+}
+
+// What the command line writes for the same edits.
+QByteArray CliReplace(const QString& source, const QString& dest, const Edits& edits) {
+    QStringList arguments = {QStringLiteral("replace"), source, dest};
+    for (const auto& [row, path] : edits) {
+        arguments.append(QStringLiteral("%1=%2").arg(row).arg(path));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(VARNHOLD_CLI_PATH), arguments);
+    cli.waitForFinished(60000);
+    return cli.exitCode() == 0 ? ReadFile(dest) : QByteArray();
+}
+
+// Answers the completion notice with OK, ticking "Do not show again." first when asked.
+struct NoticeAnswer {
+    explicit NoticeAnswer(bool dontShowAgain = false,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(10))
+        : answer(
+              [this, dontShowAgain](QWidget* widget) {
+                  // The box class has no meta-object of its own.
+                  auto* box = dynamic_cast<CConfirmDlg*>(widget);
+                  if (box == nullptr) {
+                      return;
+                  }
+                  caption = box->windowTitle();
+                  text = GetDlgItemAs<QLabel>(box, IDC_CONFIRM_MESSAGE)->text();
+                  yesVisible = GetDlgItem(box, IDYES)->isVisible();
+                  if (dontShowAgain) {
+                      GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->click();
+                  }
+                  QTest::mouseClick(GetDlgItem(box, IDOK), Qt::LeftButton);
+              },
+              deadline) {}
+
+    bool Answered() const { return answer.Answered(); }
+
+    QString caption;
+    QString text;
+    bool yesVisible = true;
+    ModalAnswer answer;
+};
+
+const QString kDone = QStringLiteral("Operation completed successfully.\n");
+
+} // namespace
+
+class SinglePageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_settings;
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    QString FilePath(const QString& name) const { return m_files->filePath(name); }
+
+    // A writable copy of a sample model.
+    QString CopyModel(const QString& model, const QString& name = QStringLiteral("model.nif")) {
+        const QString path = FilePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(QString::fromStdString((corpus::Folder() / model.toStdString()).string()),
+                         path)) {
+            return {};
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+private slots:
+    void init() {
+        m_settings = std::make_unique<QTemporaryDir>();
+        m_files = std::make_unique<QTemporaryDir>();
+        SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
+        ToolApp()->m_bStopRequested = false;
+    }
+
+    void cleanup() { SetLogSink(nullptr); }
+
+    void listingFillsRowsLikeCommandLine_data() {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("chair") << QStringLiteral("oblivion_chair.nif");
+        QTest::newRow("box shape") << QStringLiteral("test_opt_collision_to_boxshape.nif");
+        QTest::newRow("duplicates") << QStringLiteral("test_opt_mergeduplicates.nif");
+        QTest::newRow("no references") << QStringLiteral("test.nif");
+    }
+
+    void listingFillsRowsLikeCommandLine() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(QString, model);
+        const QString source = CopyModel(model);
+        Window w;
+        w.EnterSource(source);
+        QCOMPARE(w.Log(), QStringLiteral("Reading file.\nSearching for textures.\n") + kDone);
+        const auto expected = CliList(source);
+        QCOMPARE(w.List()->GetItemCount(), expected.size());
+        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(expected.size()));
+        for (int row = 0; row < expected.size(); ++row) {
+            QCOMPARE(w.List()->Model().index(row, 0).data().toString(), QString::number(row));
+            QCOMPARE(w.List()->GetItemText(row), expected[row].second);
+            QCOMPARE(w.List()->Model().index(row, 2).data().toString(), QStringLiteral("..."));
+            QCOMPARE(w.page->m_textures[row].offset, expected[row].first);
+        }
+        QCOMPARE(w.Progress(), 0);
+        // The destination is not touched by a listing from the edit.
+        QCOMPARE(w.Dest()->text(), QString());
+    }
+
+    // The page's Replace writes what the command line writes for the same new paths.
+    void replaceMatchesCommandLine_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Edits>("edits");
+        QTest::newRow("chair: longer, empty")
+            << QStringLiteral("oblivion_chair.nif")
+            << Edits{{1, QStringLiteral("textures\\furniture\\a\\much\\longer\\path_n.dds")},
+                     {3, QString()}};
+        QTest::newRow("box shape: first and last")
+            << QStringLiteral("test_opt_collision_to_boxshape.nif")
+            << Edits{{0, QStringLiteral("a.dds")}, {6, QStringLiteral("textures\\x\\y.tga")}};
+        QTest::newRow("duplicates: one of two")
+            << QStringLiteral("test_opt_mergeduplicates.nif")
+            << Edits{{2, QStringLiteral("textures\\stone\\wall.dds")}};
+    }
+
+    void replaceMatchesCommandLine() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(QString, model);
+        QFETCH(Edits, edits);
+        const QString source = CopyModel(model);
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        QStringList lines;
+        for (const auto& [row, path] : edits) {
+            lines.append(QStringLiteral("  %1 => %2\n").arg(w.List()->GetItemText(row), path));
+            QVERIFY(w.EditRow(row, path));
+        }
+        NoticeAnswer notice;
+        w.Replace();
+        QVERIFY(notice.Answered());
+        QCOMPARE(notice.caption, QStringLiteral("Tarrow"));
+        QCOMPARE(notice.text, QStringLiteral("Operation completed sucessfully."));
+        QVERIFY(!notice.yesVisible);
+        QCOMPARE(w.Log(), QStringLiteral("Reading file.\nReplacing textures.\n") +
+                              lines.join(QString()) + QStringLiteral("Writing output.\n") + kDone);
+        QCOMPARE(w.Progress(), 0);
+        const QByteArray written = ReadFile(dest);
+        const QByteArray expected = CliReplace(source, FilePath(QStringLiteral("cli.nif")), edits);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(FirstDifference(written, expected), QString());
+        // The rows keep their text; the source is untouched.
+        for (const auto& [row, path] : edits) {
+            QCOMPARE(w.List()->GetItemText(row), path);
+        }
+        QCOMPARE(FirstDifference(ReadFile(source),
+                                 ReadFile(QString::fromStdString(
+                                     (corpus::Folder() / model.toStdString()).string()))),
+                 QString());
+    }
+
+    // No cell changed: every path is written with itself, and the bytes are the source's.
+    void unchangedReplaceReproducesSource() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        int models = 0;
+        for (const QString& name : QDir(QString::fromStdString(corpus::Folder().string()))
+                                       .entryList({QStringLiteral("*.nif")}, QDir::Files)) {
+            const QString source = CopyModel(name);
+            w.EnterSource(source);
+            if (w.List()->GetItemCount() == 0) {
+                continue;
+            }
+            ++models;
+            const QString dest = FilePath(QStringLiteral("same.nif"));
+            w.Dest()->setText(dest);
+            w.Replace();
+            QVERIFY2(w.Log().endsWith(kDone), qPrintable(name));
+            QVERIFY2(!w.Log().contains(QStringLiteral(" => ")), qPrintable(name));
+            QCOMPARE(FirstDifference(ReadFile(dest), ReadFile(source)), QString());
+        }
+        QVERIFY(models >= 4);
+    }
+
+    // Two Replaces over the source, however the destination names it, give the file one
+    // Replace with the final paths gives; the offsets follow the written file.
+    void twoReplacesOverSourceEqualOne_data() {
+        QTest::addColumn<QString>("destName");
+        QTest::newRow("same text") << QStringLiteral("model.nif");
+        QTest::newRow("another spelling") << QStringLiteral("./sub/../model.nif");
+        QTest::newRow("a link to it") << QStringLiteral("link.nif");
+    }
+
+    void twoReplacesOverSourceEqualOne() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(QString, destName);
+        const QString original = CopyModel(QStringLiteral("oblivion_chair.nif"), "original.nif");
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        QDir(m_files->path()).mkdir(QStringLiteral("sub"));
+        QVERIFY(QFile::link(source, FilePath(QStringLiteral("link.nif"))));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(FilePath(destName));
+        const QString longer = QStringLiteral("textures\\furniture\\a\\much\\longer\\name.dds");
+        QVERIFY(w.EditRow(0, longer));
+        QVERIFY(w.EditRow(2, QStringLiteral("s.dds")));
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QVERIFY(w.EditRow(1, QStringLiteral("textures\\second\\pass.dds")));
+        QVERIFY(w.EditRow(2, QStringLiteral("textures\\s2.dds")));
+        w.Replace();
+        QCOMPARE(w.Log(), QStringLiteral("Reading file.\nReplacing textures.\n"
+                                         "  %1 => textures\\second\\pass.dds\n"
+                                         "  s.dds => textures\\s2.dds\n"
+                                         "Writing output.\n")
+                                  .arg(CliList(original)[1].second) +
+                              kDone);
+        const Edits final = {{0, longer},
+                             {1, QStringLiteral("textures\\second\\pass.dds")},
+                             {2, QStringLiteral("textures\\s2.dds")}};
+        const QByteArray expected =
+            CliReplace(original, FilePath(QStringLiteral("cli.nif")), final);
+        QCOMPARE(FirstDifference(ReadFile(source), expected), QString());
+        const auto listed = CliList(source);
+        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
+        for (int row = 0; row < listed.size(); ++row) {
+            QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
+        }
+    }
+
+    // A Replace to another file leaves the source and its offsets as they were.
+    void replaceElsewhereKeepsSourceOffsets() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QByteArray original = ReadFile(source);
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        // A second name of the same file: writing it replaces that name only.
+        QVERIFY(::link(QFile::encodeName(source).constData(),
+                       QFile::encodeName(FilePath(QStringLiteral("hard.nif"))).constData()) == 0);
+        w.Dest()->setText(FilePath(QStringLiteral("hard.nif")));
+        const QString longer = QStringLiteral("textures\\a\\longer\\one.dds");
+        QVERIFY(w.EditRow(0, longer));
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(FirstDifference(ReadFile(source), original), QString());
+        w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(
+            FirstDifference(ReadFile(FilePath(QStringLiteral("out.nif"))),
+                            CliReplace(source, FilePath(QStringLiteral("cli.nif")), {{0, longer}})),
+            QString());
+    }
+
+    // A source that another program rewrote since the listing is refused, and nothing is
+    // written; the rows stay.
+    void changedSourceRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("replaced by another file, same bytes") << QStringLiteral("rename");
+        QTest::newRow("rewritten in place, other size") << QStringLiteral("grow");
+        QTest::newRow("rewritten in place, same size") << QStringLiteral("touch");
+        QTest::newRow("edit names another file") << QStringLiteral("other");
+    }
+
+    void changedSourceRefused() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(QString, change);
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        QVERIFY(w.EditRow(0, QStringLiteral("textures\\new.dds")));
+        const QByteArray bytes = ReadFile(source);
+        if (change == QLatin1String("rename")) {
+            QVERIFY(WriteFile(FilePath(QStringLiteral("new.nif")), bytes));
+            QVERIFY(::rename(QFile::encodeName(FilePath(QStringLiteral("new.nif"))).constData(),
+                             QFile::encodeName(source).constData()) == 0);
+        } else if (change == QLatin1String("grow")) {
+            QVERIFY(WriteFile(source, QByteArray(16, 'x') + bytes));
+        } else if (change == QLatin1String("touch")) {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                     QFileDevice::FileModificationTime));
+        } else {
+            w.Source()->setText(CopyModel(QStringLiteral("oblivion_chair.nif"), "other.nif"));
+        }
+        w.Replace();
+        QCOMPARE(w.Log(), QStringLiteral("Source file has changed since it was listed!\n"));
+        QVERIFY(!QFile::exists(dest));
+        QCOMPARE(w.List()->GetItemText(0), QStringLiteral("textures\\new.dds"));
+        // Listed again, it goes through.
+        w.EnterSource(w.Source()->text());
+        QVERIFY(w.EditRow(0, QStringLiteral("textures\\new.dds")));
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QVERIFY(QFile::exists(dest));
+    }
+
+    void refusalLines_data() {
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<bool>("dest");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both empty")
+            << false << false << QStringLiteral("No source file selected!\n");
+        QTest::newRow("destination empty")
+            << true << false << QStringLiteral("No destination file selected!\n");
+        QTest::newRow("nothing listed")
+            << true << true << QStringLiteral("File has no external texture references!\n");
+    }
+
+    void refusalLines() {
+        QFETCH(bool, source);
+        QFETCH(bool, dest);
+        QFETCH(QString, line);
+        const QString model = FilePath(QStringLiteral("m.nif"));
+        QVERIFY(WriteFile(model, QByteArray("\x07\0\0\0abc.dds", 11)));
+        Window w;
+        if (source) {
+            w.Source()->setText(model);
+        }
+        if (dest) {
+            w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        }
+        w.Replace();
+        QCOMPARE(w.Log(), line);
+        QVERIFY(!QFile::exists(FilePath(QStringLiteral("out.nif"))));
+    }
+
+    // A listing that fails leaves no rows and no entries: a Replace after it writes nothing.
+    void failedListingThenReplace_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("missing file") << QByteArray() << QString();
+        QTest::newRow("empty file") << QByteArray("") << QString();
+        QTest::newRow("no reference")
+            << QByteArray("plain bytes")
+            << QStringLiteral("Reading file.\nSearching for textures.\n") + kDone;
+    }
+
+    void failedListingThenReplace() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(QByteArray, content);
+        QFETCH(QString, log);
+        const QString model = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(model);
+        QCOMPARE(w.List()->GetItemCount(), 5);
+        const QString other = FilePath(QStringLiteral("other.nif"));
+        if (!content.isNull()) {
+            QVERIFY(WriteFile(other, content));
+        }
+        w.EnterSource(other);
+        QCOMPARE(w.List()->GetItemCount(), 0);
+        QVERIFY(w.page->m_textures.empty());
+        if (!log.isEmpty()) {
+            QCOMPARE(w.Log(), log);
+        } else {
+            // The engine says why; the page adds nothing.
+            QVERIFY(w.Log().startsWith(QStringLiteral("Reading file.\n")));
+            QVERIFY(!w.Log().contains(kDone));
+            QVERIFY(!w.Log().contains(QStringLiteral("Aborted.")));
+        }
+        w.Dest()->setText(dest);
+        w.Replace();
+        QCOMPARE(w.Log(), QStringLiteral("File has no external texture references!\n"));
+        QVERIFY(!QFile::exists(dest));
+    }
+
+    // Enter in the source edit lists; in the other edits, in the list and on the page it
+    // presses nothing, Replace least of all.
+    void enterAndEscapeNeverPressReplace() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        QVERIFY(w.Settle());
+        w.log->Clear();
+        QVERIFY(w.EditRow(0, QStringLiteral("a.dds")));
+        QTest::mouseDClick(w.List()->viewport(), Qt::LeftButton, {},
+                           w.List()->visualRect(w.List()->Model().index(1, 1)).center());
+        QVERIFY(w.List()->m_edit);
+        QTest::keyClick(w.List()->m_edit, Qt::Key_Escape);
+        QVERIFY(!w.List()->m_edit);
+        for (QWidget* target : std::initializer_list<QWidget*>{w.List(), w.Dest(), w.Prefix()}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(w.page, Qt::Key_Return);
+        QCOMPARE(w.Log(), QString());
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(w.window.isVisible());
+        // Enter in the source edit relists, losing the edit.
+        QTest::keyClick(w.Source(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.Log(), QStringLiteral("Reading file.\nSearching for textures.\n") + kDone);
+        QCOMPARE(w.List()->GetItemText(0), CliList(source)[0].second);
+        // An empty source edit: the listing's own line, the rows kept.
+        w.EnterSource(QString());
+        QCOMPARE(w.Log(), QStringLiteral("No source file selected.\n"));
+        QCOMPARE(w.List()->GetItemCount(), 5);
+    }
+
+    // Closing the main window stops a listing and a Replace at their next report.
+    void runStoppedByClosingWindow_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("listing") << false;
+        QTest::newRow("Replace") << true;
+    }
+
+    void runStoppedByClosingWindow() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        QFETCH(bool, replace);
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        QVERIFY(w.Settle());
+        QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
+        if (replace) {
+            QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
+        } else {
+            // What Enter in the source edit calls, so that the close comes inside the run.
+            QVERIFY(!w.page->LoadTextureList());
+        }
+        QVERIFY(!w.window.isVisible());
+        QVERIFY(w.Log().endsWith(QStringLiteral("Aborted.\n")));
+        QVERIFY(!QFile::exists(dest));
+        QCOMPARE(w.List()->GetItemCount(), replace ? 5 : 0);
+        QVERIFY(!ToolApp()->IsRunning());
+    }
+
+    // While a run of either page goes on, the page's run handlers do nothing and log nothing.
+    void oneRunAtATime() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        w.page->m_bCompletePopup = 0;
+        QVERIFY(w.Settle());
+        {
+            CRunGuard other;
+            QVERIFY(other.Owned());
+            w.log->Append("another run\n");
+            const QString before = w.Log();
+            w.Replace();
+            w.EnterSource(source);
+            ModalAnswer picker([](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); },
+                               std::chrono::milliseconds(300));
+            QTest::mouseClick(w.Item(IDC_SINGLE_SOURCE_BROWSE), Qt::LeftButton);
+            QTest::qWait(350);
+            QVERIFY(!picker.Answered());
+            // Not even cleared.
+            QCOMPARE(w.Log(), before);
+            QVERIFY(before.endsWith(QStringLiteral("another run\n")));
+            QVERIFY(!QFile::exists(dest));
+            QCOMPARE(w.List()->GetItemCount(), 5);
+        }
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QVERIFY(QFile::exists(dest));
+    }
+
+    // After a stopped run the stop flag is still set; a listing clears it and runs.
+    void listingAfterStoppedRun() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        ToolApp()->m_bStopRequested = true;
+        w.EnterSource(source);
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(w.List()->GetItemCount(), 5);
+    }
+
+    // "Do not show again." ends the notices; the log line is still written.
+    void noticeCanBeSwitchedOff() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        w.EnterSource(source);
+        w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        {
+            NoticeAnswer notice(true);
+            w.Replace();
+            QVERIFY(notice.Answered());
+        }
+        QCOMPARE(w.page->m_bCompletePopup, 0);
+        NoticeAnswer none(false, std::chrono::milliseconds(300));
+        w.Replace();
+        QTest::qWait(350);
+        QVERIFY(!none.Answered());
+        QVERIFY(w.Log().endsWith(kDone));
+    }
+
+    // The source picker fills both edits and lists; the destination picker starts from the
+    // source and only sets the destination.
+    void pickers() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString other = FilePath(QStringLiteral("sub/other.nif"));
+        QDir(m_files->path()).mkdir(QStringLiteral("sub"));
+        Window w;
+        w.Dest()->setText(FilePath(QStringLiteral("old.nif")));
+        QStringList filters;
+        ModalAnswer pickSource([&](QWidget* box) {
+            auto* dialog = qobject_cast<QFileDialog*>(box);
+            filters = dialog->nameFilters();
+            dialog->selectFile(source);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTest::mouseClick(w.Item(IDC_SINGLE_SOURCE_BROWSE), Qt::LeftButton);
+        QVERIFY(pickSource.Answered());
+        QCOMPARE(filters, QStringList({"Nif Files (*.nif)", "All Files (*)"}));
+        QCOMPARE(w.Source()->text(), source);
+        QCOMPARE(w.Dest()->text(), source);
+        QCOMPARE(w.List()->GetItemCount(), 5);
+        QVERIFY(w.Log().endsWith(kDone));
+
+        QString startFolder;
+        bool save = false;
+        ModalAnswer pickDest([&](QWidget* box) {
+            auto* dialog = qobject_cast<QFileDialog*>(box);
+            startFolder = dialog->directory().absolutePath();
+            save = dialog->acceptMode() == QFileDialog::AcceptSave &&
+                   !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(other);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QVERIFY(w.Settle());
+        w.log->Clear();
+        QTest::mouseClick(w.Item(IDC_SINGLE_DEST_BROWSE), Qt::LeftButton);
+        QVERIFY(pickDest.Answered());
+        QCOMPARE(startFolder, m_files->path());
+        QVERIFY(save);
+        QCOMPARE(w.Dest()->text(), other);
+        QCOMPARE(w.Source()->text(), source);
+        QCOMPARE(w.Log(), QString());
+
+        ModalAnswer cancel([](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); });
+        QTest::mouseClick(w.Item(IDC_SINGLE_SOURCE_BROWSE), Qt::LeftButton);
+        QVERIFY(cancel.Answered());
+        QCOMPARE(w.Source()->text(), source);
+        QCOMPARE(w.Dest()->text(), other);
+        QCOMPARE(w.Log(), QString());
+    }
+
+    // The prefix edit reaches the list: a picked file takes the prefix of that moment.
+    void prefixReachesList() {
+        Window w;
+        w.Prefix()->setText(QStringLiteral("tex\\"));
+        QCOMPARE(w.List()->m_strPrefix, QStringLiteral("tex\\"));
+        w.Prefix()->clear();
+        QTest::keyClicks(w.Prefix(), QStringLiteral("a\\"));
+        QCOMPARE(w.List()->m_strPrefix, QStringLiteral("a\\"));
+    }
+};
+
+VARNHOLD_GUI_TEST_MAIN(SinglePageTest)
+#include "SinglePageTest.moc"

@@ -218,6 +218,17 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate,
     // For a window this is its client area, as the template's size is.
     dialog->resize(DialogUnitsToPixelsX(dialogTemplate.cx),
                    DialogUnitsToPixelsY(dialogTemplate.cy));
+    const uint32_t style = dialogTemplate.style;
+    if (Has(style, DS_MODALFRAME) && !Has(style, WS_THICKFRAME) && !Has(style, WS_CHILD)) {
+        // A modal frame has no sizing border: a box of fixed size with a caption and, with a
+        // system menu, a close button; no minimize or maximize button.
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (Has(style, WS_SYSMENU)) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+        dialog->setWindowFlags(flags);
+        dialog->setFixedSize(dialog->size());
+    }
 
     std::vector<BuiltControl> controls;
     controls.reserve(dialogTemplate.items.size());

@@ -11,6 +11,8 @@ CTabCtrl::CTabCtrl(QWidget* parent) : QWidget(parent), m_tabBar(new QTabBar(this
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
     setFocusProxy(m_tabBar);
+    // The page changes on a click or a key only, not as the mouse wheel passes over the strip.
+    m_tabBar->installEventFilter(this);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this] {
         update();
         if (!m_bProgrammatic) {
@@ -52,6 +54,15 @@ bool CTabCtrl::event(QEvent* event) {
         PlaceTabBar();
     }
     return QWidget::event(event);
+}
+
+bool CTabCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tabBar && event->type() == QEvent::Wheel) {
+        // Left to the windows below, as if the bar had not handled it.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CTabCtrl::resizeEvent(QResizeEvent* event) {

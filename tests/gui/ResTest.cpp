@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <climits>
 #include <memory>
@@ -57,6 +58,9 @@ private slots:
     void factoryAndHiddenControls();
     void appIcon();
     void tabCtrlSelection();
+    void tabCtrlIgnoresTheWheel();
+    void modalBoxesHaveAFixedSizeCaptionAndClose_data();
+    void modalBoxesHaveAFixedSizeCaptionAndClose();
 };
 
 void TestRes::mulDiv_data() {
@@ -427,6 +431,59 @@ void TestRes::tabCtrlSelection() {
     tab.setFont(larger);
     QTRY_COMPARE(bar->height(), bar->sizeHint().height());
     QVERIFY(bar->height() > oldHeight);
+}
+
+void TestRes::tabCtrlIgnoresTheWheel() {
+    CTabCtrl tab;
+    tab.resize(300, 200);
+    tab.InsertItem(0, QStringLiteral("Multi"));
+    tab.InsertItem(1, QStringLiteral("Single"));
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QSignalSpy changes(&tab, &CTabCtrl::SelChange);
+    QTabBar* bar = tab.TabBar();
+    const QPointF inside = bar->tabRect(0).center();
+    for (int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        QVERIFY(!wheel.isAccepted());
+    }
+    QCOMPARE(tab.GetCurSel(), 0);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestRes::modalBoxesHaveAFixedSizeCaptionAndClose_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("About box") << IDD_ABOUTBOX << true;
+    QTest::newRow("confirmation box") << IDD_CONFIRM << true;
+    // The main window has a sizing border and both buttons of its own.
+    QTest::newRow("main window") << IDD_MAIN << false;
+}
+
+void TestRes::modalBoxesHaveAFixedSizeCaptionAndClose() {
+    QFETCH(int, id);
+    QFETCH(bool, fixed);
+    QDialog box;
+    BuildDialog(&box, *FindDialogTemplate(id));
+    const QSize size = box.size();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const Qt::WindowFlags flags = box.windowFlags();
+    if (!fixed) {
+        QVERIFY(box.maximumSize() != box.minimumSize());
+        return;
+    }
+    QCOMPARE(box.size(), size);
+    QCOMPARE(box.minimumSize(), size);
+    QCOMPARE(box.maximumSize(), size);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
 }
 
 VARNHOLD_GUI_TEST_MAIN(TestRes)

@@ -19,7 +19,10 @@ const char* const kUsage =
     "\n"
     "batch options:\n"
     "  --only-modified     skip the files in which no rule matched instead of copying them\n"
-    "  -i, --ignore-case   match the patterns' ASCII letters without regard to case\n";
+    "  -i, --ignore-case   match the patterns' ASCII letters without regard to case\n"
+    "  -r, --recursive     also the files of all sub-folders, to the same relative paths\n"
+    "  -n, --dry-run       print the log the run would print; write and create nothing\n"
+    "  -j, --jobs N        rewrite with N threads (default: the processors, at most 6)\n";
 
 namespace {
 
@@ -70,6 +73,38 @@ bool ParseReplace(const std::vector<std::string>& args, CliRequest& request, std
     return true;
 }
 
+// --jobs N, --jobs=N, -j N or -jN at args[i]: the number of arguments taken (1 or 2), 0 when
+// args[i] is another option, -1 with error set when N is not a number of jobs.
+int ParseJobs(const std::vector<std::string>& args, size_t i, CliRequest& request,
+              std::string& error) {
+    const std::string& option = args[i];
+    std::string value;
+    int taken = 1;
+    if (option == "--jobs" || option == "-j") {
+        if (i + 1 >= args.size()) {
+            error = option + " needs a number of jobs";
+            return -1;
+        }
+        value = args[i + 1];
+        taken = 2;
+    } else if (option.starts_with("--jobs=")) {
+        value = option.substr(7);
+    } else if (option.starts_with("-j")) {
+        value = option.substr(2);
+    } else {
+        return 0;
+    }
+    int jobs = 0;
+    const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (value.empty() || status != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+        jobs > kMaxJobs) {
+        error = "'" + value + "' is not a number of jobs from 1 to " + std::to_string(kMaxJobs);
+        return -1;
+    }
+    request.jobs = jobs;
+    return taken;
+}
+
 bool ParseBatch(const std::vector<std::string>& args, CliRequest& request, std::string& error) {
     for (size_t i = 3; i < args.size(); ++i) {
         const std::string& option = args[i];
@@ -80,6 +115,21 @@ bool ParseBatch(const std::vector<std::string>& args, CliRequest& request, std::
         }
         if (option == "--ignore-case" || option == "-i") {
             request.ignoreCase = true;
+            continue;
+        }
+        if (option == "--recursive" || option == "-r") {
+            request.recursive = true;
+            continue;
+        }
+        if (option == "--dry-run" || option == "-n") {
+            request.dryRun = true;
+            continue;
+        }
+        if (const int taken = ParseJobs(args, i, request, error); taken != 0) {
+            if (taken < 0) {
+                return false;
+            }
+            i += static_cast<size_t>(taken - 1);
             continue;
         }
         if (!ParseRuleOption(option, location)) {

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+// The most worker threads a batch takes.
+inline constexpr int kMaxJobs = 64;
+
 enum class CliCommand { Help, Version, List, Replace, Batch };
 
 // What the command line asks for; which fields are used depends on the command.
@@ -19,6 +22,9 @@ struct CliRequest {
     bool onlyModified = false;                              // batch
     bool json = false;                                      // list: JSON objects, not a table
     bool ignoreCase = false; // batch: every rule matches ASCII letters in either case
+    bool recursive = false;  // batch: the sub-folders' files too
+    bool dryRun = false;     // batch: log only, write and create nothing
+    int jobs = 0;            // batch: worker threads; 0 for the default
 };
 
 // Parses argv[1..]. On a usage error returns false with a message for the user in error.

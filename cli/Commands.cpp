@@ -1,10 +1,12 @@
 #include "Commands.h"
 
+#include "BatchRun.h"
 #include "FailureReason.h"
 #include "Interrupt.h"
 #include "Log.h"
 #include "NifFolder.h"
 #include "NifRewriter.h"
+#include "TerminalProgress.h"
 #include "Version.h"
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +186,26 @@ int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
                            err);
 }
 
+// Whether mkdir would create path; when not, errno says why, as mkdir would.
+bool CouldCreateDirectory(std::string path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
+        return false;
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    return ::access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
 int RunBatch(const CliRequest& request, std::FILE* out, std::FILE* err) {
     CScopedLogSink log(out);
     const std::string& source = request.source;
@@ -201,7 +224,10 @@ int RunBatch(const CliRequest& request, std::FILE* out, std::FILE* err) {
         return kExitFailed;
     }
     if (!IsDirectory(destination)) {
-        if (::mkdir(destination.c_str(), 0777) != 0) {
+        // A dry run creates nothing, but fails where the real run could not create the folder.
+        const bool made = request.dryRun ? CouldCreateDirectory(destination)
+                                         : ::mkdir(destination.c_str(), 0777) == 0;
+        if (!made) {
             // A folder that exists but cannot be listed: why it could not be listed.
             if (errno != EEXIST) {
                 SetFailureError(destination, errno);
@@ -213,21 +239,32 @@ int RunBatch(const CliRequest& request, std::FILE* out, std::FILE* err) {
         LogPrintf("Created directory \"%s\".\n", destination.c_str());
     }
     CInterruptProgress progress;
-    CNifRewriter rewriter(&progress);
-    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    BatchOptions options;
+    options.onlyModified = request.onlyModified;
+    options.recursive = request.recursive;
+    options.dryRun = request.dryRun;
+    options.jobs = request.jobs > 0 ? request.jobs : DefaultBatchJobs();
+    // Standard error shows the progress when it is a terminal, standard output the log.
+    CTerminalProgress line(nullptr, ::fileno(err), {});
+    const BatchDisplay display{&line, ::isatty(::fileno(out)) == 1};
     ClearFailureReason();
     const RunResult result =
-        rewriter.ProcessFolder(source, destination, request.rules, request.onlyModified);
+        RunFolderBatch(source, destination, request.rules, options, log.Sink(), progress, display);
+    line.Finish();
+    int status = kExitOk;
     if (result == RunCancelled) {
         LogPrintf("\nAborted.\n");
-        return StopExitStatus();
-    }
-    if (result == RunFailed) {
+        status = StopExitStatus();
+    } else if (result == RunFailed) {
         ReportFailureReason(err);
-        return kExitFailed;
+        status = kExitFailed;
+    } else if (!request.dryRun) {
+        LogPrintf("Operation completed successfully.\n");
     }
-    LogPrintf("Operation completed successfully.\n");
-    return kExitOk;
+    if (request.dryRun) {
+        LogPrintf("Dry run: nothing written.\n");
+    }
+    return status;
 }
 
 } // namespace

@@ -1,0 +1,487 @@
+#include "BatchRun.h"
+
+#include "FailureReason.h"
+#include "FileIo.h"
+#include "NifFolder.h"
+#include "NifTree.h"
+#include "TerminalProgress.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sched.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A worker keeps its input buffer from file to file, unless a file made it larger than this.
+constexpr uint32_t kKeptInputCapacity = 8u << 20;
+
+// Log lines of the calling thread go to a file's text while one is set, to the output
+// otherwise; a worker's lines always go to the text of the file it works on.
+thread_local std::string* t_pCapture = nullptr;
+
+class CRoutingLogSink : public ILogSink {
+public:
+    explicit CRoutingLogSink(ILogSink& output) : m_output(output) {}
+    void Append(const char* text) override {
+        if (t_pCapture != nullptr) {
+            t_pCapture->append(text);
+        } else {
+            m_output.Append(text);
+        }
+    }
+    void Clear() override { m_output.Clear(); }
+
+private:
+    ILogSink& m_output;
+};
+
+// Sends this thread's log lines to text while it exists.
+class CCapture {
+public:
+    explicit CCapture(std::string& text) : m_pPrevious(t_pCapture) { t_pCapture = &text; }
+    ~CCapture() { t_pCapture = m_pPrevious; }
+    CCapture(const CCapture&) = delete;
+    CCapture& operator=(const CCapture&) = delete;
+
+private:
+    std::string* m_pPrevious;
+};
+
+// Installs the routing sink for the run and the output again at its end.
+class CScopedRouting {
+public:
+    explicit CScopedRouting(ILogSink& output) : m_router(output), m_output(output) {
+        SetLogSink(&m_router);
+    }
+    ~CScopedRouting() { SetLogSink(&m_output); }
+    CScopedRouting(const CScopedRouting&) = delete;
+    CScopedRouting& operator=(const CScopedRouting&) = delete;
+
+private:
+    CRoutingLogSink m_router;
+    ILogSink& m_output;
+};
+
+// One file of the run, from its reading to its writing.
+struct FileWork {
+    bool ready = false; // the worker is done with it
+    bool redo = false;  // the worker met a failure: the writing thread does it again, logged
+    RunResult result = RunFailed;
+    std::string log; // the lines logged after the file's name
+    CByteBuffer output{4096};
+    uint64_t reserved = 0; // bytes of the budget it holds
+};
+
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool ReadFully(int fd, uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// A worker's progress: the run's answer, and no once the run has ended.
+class CWorkerProgress : public IProgressSink {
+public:
+    CWorkerProgress(IProgressSink& stop, const std::atomic<bool>& ended)
+        : m_stop(stop), m_ended(ended) {}
+    bool OnProgress(int32_t current, int32_t total, float fraction) override {
+        return !m_ended.load(std::memory_order_relaxed) &&
+               m_stop.OnProgress(current, total, fraction);
+    }
+
+private:
+    IProgressSink& m_stop;
+    const std::atomic<bool>& m_ended;
+};
+
+class CBatchRun {
+public:
+    CBatchRun(const std::string& sourceDir, const std::string& destinationDir,
+              const std::vector<ReplacementRule>& rules, const BatchOptions& options,
+              ILogSink& output, IProgressSink& stop, const BatchDisplay& display)
+        : m_sourceDir(sourceDir), m_destinationDir(destinationDir), m_rules(rules),
+          m_options(options), m_output(output), m_stop(stop), m_display(display) {}
+    ~CBatchRun() { EndWorkers(); }
+    CBatchRun(const CBatchRun&) = delete;
+    CBatchRun& operator=(const CBatchRun&) = delete;
+
+    RunResult Run();
+
+private:
+    bool List();
+    void StartWorkers();
+    void EndWorkers();
+    void WorkerLoop();
+    // Reads and rebuilds file index without logging anywhere but its own text; a failure
+    // leaves it to the writing thread.
+    void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter, CByteBuffer& input);
+    // Reads and rebuilds file index on the writing thread, logging as a run with one job.
+    void PrepareLogged(size_t index, FileWork& work);
+    std::unique_ptr<FileWork> TakeFile(size_t index);
+    RunResult Commit(size_t index, FileWork& work);
+    bool WrittenByThisRun(const std::string& path) const;
+    bool EnsureFolders(const std::string& relative, std::string& text);
+    void Show(const std::string& text);
+
+    const std::string& m_sourceDir;
+    const std::string& m_destinationDir;
+    const std::vector<ReplacementRule>& m_rules;
+    const BatchOptions& m_options;
+    ILogSink& m_output;
+    IProgressSink& m_stop;
+    const BatchDisplay& m_display;
+
+    std::vector<std::string> m_names; // relative to both folders, in byte order
+    std::set<FileIdentity> m_written;
+    std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
+    CByteBuffer m_input{4096};       // the writing thread's own reading
+    CNifRewriter m_rewriter{&m_stop};
+
+    // Shared with the workers, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<FileWork>> m_work; // by file index, while in flight
+    size_t m_nextClaim = 0;
+    size_t m_nextCommit = 0;
+    uint64_t m_reservedBytes = 0;
+    std::atomic<bool> m_ended{false}; // set under m_mutex, read by the workers' reports
+    std::vector<std::thread> m_workers;
+};
+
+RunResult CBatchRun::Run() {
+    m_rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    if (!List()) {
+        return RunFailed;
+    }
+    const auto total = static_cast<int32_t>(m_names.size());
+    if (!m_stop.OnProgress(0, total, 0.0f)) {
+        return RunCancelled;
+    }
+    m_work.resize(m_names.size());
+    if (m_options.jobs > 1) {
+        StartWorkers();
+    }
+    RunResult overall = RunDone;
+    for (size_t index = 0; index < m_names.size(); ++index) {
+        const auto current = static_cast<int32_t>(index);
+        if (m_display.line != nullptr) {
+            m_display.line->BeginFile(current, total, m_names[index]);
+        }
+        std::unique_ptr<FileWork> work = TakeFile(index);
+        const RunResult result = Commit(index, *work);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reservedBytes -= work->reserved;
+            m_nextCommit = index + 1;
+        }
+        m_changed.notify_all();
+        work.reset();
+        if (result == RunFailed || result == RunCancelled) {
+            return result;
+        }
+        if (result == RunChanged) {
+            overall = RunChanged;
+        }
+        if (m_display.line != nullptr) {
+            m_display.line->EndFile();
+        }
+        if (!m_stop.OnProgress(current, total, 0.0f)) {
+            return RunCancelled;
+        }
+    }
+    return overall;
+}
+
+bool CBatchRun::List() {
+    if (!m_options.recursive) {
+        if (!ListNifFiles(m_sourceDir, m_names)) {
+            LogPrintf("No input files found.\n");
+            return false;
+        }
+        return true;
+    }
+    FileIdentity destination;
+    const bool skip = IdentifyFile(m_destinationDir, destination);
+    std::string unreadable;
+    switch (ListNifTree(m_sourceDir, skip ? &destination : nullptr, m_names, unreadable)) {
+    case TreeListing::Listed:
+        return true;
+    case TreeListing::Empty:
+        LogPrintf("No input files found.\n");
+        return false;
+    case TreeListing::Unreadable:
+        LogPrintf("Could not read directory \"%s\"!\n", unreadable.c_str());
+        return false;
+    }
+    return false;
+}
+
+void CBatchRun::StartWorkers() {
+    for (int i = 0; i < m_options.jobs; ++i) {
+        m_workers.emplace_back([this] { WorkerLoop(); });
+    }
+}
+
+void CBatchRun::EndWorkers() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers) {
+        worker.join();
+    }
+    m_workers.clear();
+}
+
+void CBatchRun::WorkerLoop() {
+    CWorkerProgress progress(m_stop, m_ended);
+    auto rewriter = std::make_unique<CNifRewriter>(&progress);
+    rewriter->SetReferencePause(std::chrono::milliseconds(0));
+    auto input = std::make_unique<CByteBuffer>(4096);
+    // Files far ahead of the writing wait: they would only hold memory.
+    const size_t window = 8 * static_cast<size_t>(m_options.jobs);
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] {
+                return m_ended || m_nextClaim >= m_names.size() ||
+                       m_nextClaim < m_nextCommit + window;
+            });
+            if (m_ended || m_nextClaim >= m_names.size()) {
+                return;
+            }
+            index = m_nextClaim++;
+        }
+        auto work = std::make_unique<FileWork>();
+        try {
+            PrepareQuietly(index, *work, *rewriter, *input);
+        } catch (const std::bad_alloc&) {
+            work->redo = true;
+        }
+        if (input->GetCapacity() > kKeptInputCapacity) {
+            input = std::make_unique<CByteBuffer>(4096);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            work->ready = true;
+            m_work[index] = std::move(work);
+        }
+        m_changed.notify_all();
+    }
+}
+
+void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter,
+                               CByteBuffer& input) {
+    work.redo = true;
+    const std::string source = JoinPath(m_sourceDir, m_names[index]);
+    CFileDescriptor file(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+        return;
+    }
+    const auto size = static_cast<uint32_t>(info.st_size);
+    // Input and output; the file whose turn it is goes ahead whatever the others hold.
+    const uint64_t need = 2 * static_cast<uint64_t>(size);
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return m_ended || index == m_nextCommit ||
+                   m_reservedBytes + need <= m_options.memoryBudget;
+        });
+        if (m_ended) {
+            return;
+        }
+        m_reservedBytes += need;
+        work.reserved = need;
+    }
+    if (!input.Resize(size) || !ReadFully(file.Get(), input.GetData(), size)) {
+        return;
+    }
+    const CCapture capture(work.log);
+    RunResult outcome = RunDone;
+    rewriter.RewriteBuffer(input, work.output, m_rules, outcome);
+    if (outcome == RunFailed) {
+        return;
+    }
+    work.result = outcome;
+    work.redo = false;
+}
+
+void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
+    const std::string source = JoinPath(m_sourceDir, m_names[index]);
+    work.log.clear();
+    work.redo = false;
+    const CCapture capture(work.log);
+    try {
+        if (!ReadWholeFile(source, m_input)) {
+            work.result = RunFailed;
+            return;
+        }
+        RunResult outcome = RunDone;
+        m_rewriter.RewriteBuffer(m_input, work.output, m_rules, outcome);
+        if (outcome == RunFailed) {
+            LogOutOfMemory(source);
+        }
+        work.result = outcome;
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory(source);
+        work.result = RunFailed;
+    }
+}
+
+std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
+    if (m_workers.empty()) {
+        auto work = std::make_unique<FileWork>();
+        PrepareLogged(index, *work);
+        return work;
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_work[index] != nullptr && m_work[index]->ready; });
+    return std::move(m_work[index]);
+}
+
+bool CBatchRun::WrittenByThisRun(const std::string& path) const {
+    FileIdentity identity;
+    return IdentifyFile(path, identity) && m_written.count(identity) != 0;
+}
+
+bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const std::string folder = JoinPath(m_destinationDir, relative.substr(0, slash));
+        if (m_folders.count(folder) != 0) {
+            continue;
+        }
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            if (!m_options.dryRun && ::mkdir(folder.c_str(), 0777) != 0) {
+                SetFailureError(folder, errno == EEXIST ? ENOTDIR : errno);
+                const CCapture capture(text);
+                LogPrintf("Destination directory \"%s\" could not be created!\n", folder.c_str());
+                return false;
+            }
+            const CCapture capture(text);
+            LogPrintf("Created directory \"%s\".\n", folder.c_str());
+        }
+        m_folders.insert(folder);
+    }
+    return true;
+}
+
+RunResult CBatchRun::Commit(size_t index, FileWork& work) {
+    const std::string& name = m_names[index];
+    const std::string source = JoinPath(m_sourceDir, name);
+    const std::string destination = JoinPath(m_destinationDir, name);
+    // Rewriting a file written already would apply the rules twice, or overwrite the output of
+    // another name.
+    if (WrittenByThisRun(source) || WrittenByThisRun(destination)) {
+        Show(name + " skipped: already written by this run.\n");
+        return RunDone;
+    }
+    if (work.redo) {
+        PrepareLogged(index, work);
+    }
+    if (work.result == RunCancelled) {
+        // Nothing of a file that is not written: the log names exactly the files written.
+        return RunCancelled;
+    }
+    if (work.result == RunFailed) {
+        Show(name + work.log);
+        return RunFailed;
+    }
+    if (work.result == RunDone && m_options.onlyModified) {
+        Show(name + " skipped.\n");
+        return RunDone;
+    }
+    std::string folders;
+    if (!EnsureFolders(name, folders)) {
+        Show(folders);
+        return RunFailed;
+    }
+    std::string written;
+    if (m_options.dryRun) {
+        // What the real run would write over, so that a later name leading there is passed
+        // over as it would be.
+        FileIdentity identity;
+        if (IdentifyFile(destination, identity)) {
+            m_written.insert(identity);
+        }
+    } else {
+        FileIdentity identity;
+        const CCapture capture(written);
+        if (!WriteWholeFile(destination, work.output, &identity)) {
+            Show(folders + name + work.log + written);
+            return RunFailed;
+        }
+        m_written.insert(identity);
+    }
+    Show(folders + name + work.log + written + (work.result == RunDone ? " copied.\n" : ""));
+    return work.result;
+}
+
+void CBatchRun::Show(const std::string& text) {
+    if (m_display.line != nullptr && m_display.logOnTerminal) {
+        m_display.line->Hide();
+    }
+    m_output.Append(text.c_str());
+}
+
+} // namespace
+
+int DefaultBatchJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int online = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        online = CPU_COUNT(&set);
+    }
+    if (online <= 0) {
+        online = static_cast<int>(std::thread::hardware_concurrency());
+    }
+    return std::clamp(online, 1, 6);
+}
+
+RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
+                         const std::vector<ReplacementRule>& rules, const BatchOptions& options,
+                         ILogSink& output, IProgressSink& stop, const BatchDisplay& display) {
+    const CScopedRouting routing(output);
+    CBatchRun run(sourceDir, destinationDir, rules, options, output, stop, display);
+    return run.Run();
+}

@@ -1,0 +1,116 @@
+#include "NifTree.h"
+
+#include "FailureReason.h"
+#include "NifFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool HasNifExtension(std::string_view name) {
+    constexpr std::string_view kExtension = ".nif";
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    name.remove_prefix(name.size() - kExtension.size());
+    return std::equal(name.begin(), name.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+class CDirectoryStream {
+public:
+    // Opens the folder without following a link in its last component.
+    explicit CDirectoryStream(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            m_pDir = ::fdopendir(fd);
+            if (m_pDir == nullptr) {
+                ::close(fd);
+            }
+        }
+    }
+    ~CDirectoryStream() {
+        if (m_pDir != nullptr) {
+            ::closedir(m_pDir);
+        }
+    }
+    CDirectoryStream(const CDirectoryStream&) = delete;
+    CDirectoryStream& operator=(const CDirectoryStream&) = delete;
+    DIR* Get() const { return m_pDir; }
+
+private:
+    DIR* m_pDir = nullptr;
+};
+
+} // namespace
+
+TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
+                        std::vector<std::string>& paths, std::string& unreadable) {
+    std::vector<std::string> found;
+    std::vector<std::string> pending{""}; // folders to list, relative to root
+    while (!pending.empty()) {
+        const std::string relative = std::move(pending.back());
+        pending.pop_back();
+        const std::string folder = relative.empty() ? root : JoinPath(root, relative);
+        CDirectoryStream dir(folder);
+        if (dir.Get() == nullptr) {
+            SetFailureError(folder, errno);
+            unreadable = folder;
+            return TreeListing::Unreadable;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.Get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    SetFailureError(folder, errno);
+                    unreadable = folder;
+                    return TreeListing::Unreadable;
+                }
+                break;
+            }
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string path =
+                relative.empty() ? std::string(name) : relative + '/' + std::string(name);
+            struct stat info {};
+            const bool known =
+                ::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+            if (known && S_ISDIR(info.st_mode)) {
+                const FileIdentity identity{static_cast<uint64_t>(info.st_dev),
+                                            static_cast<uint64_t>(info.st_ino)};
+                if (skip == nullptr || identity != *skip) {
+                    pending.push_back(path);
+                }
+                continue;
+            }
+            if (!HasNifExtension(name)) {
+                continue;
+            }
+            // A link to a folder is not followed; a link to a file, or to nothing, is listed
+            // like any other entry and read (or reported) in its turn.
+            struct stat target {};
+            if (known && S_ISLNK(info.st_mode) &&
+                ::fstatat(::dirfd(dir.Get()), entry->d_name, &target, 0) == 0 &&
+                S_ISDIR(target.st_mode)) {
+                continue;
+            }
+            found.push_back(path);
+        }
+    }
+    if (found.empty()) {
+        return TreeListing::Empty;
+    }
+    std::sort(found.begin(), found.end());
+    paths.insert(paths.end(), found.begin(), found.end());
+    return TreeListing::Listed;
+}

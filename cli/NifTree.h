@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FileIo.h"
+
+#include <string>
+#include <vector>
+
+enum class TreeListing {
+    Listed,    // at least one file
+    Empty,     // no *.nif file anywhere in the tree
+    Unreadable // a sub-folder could not be listed; unreadable names it
+};
+
+// Lists the *.nif entries (names matched without regard to case) of root and of all its
+// sub-folders as paths relative to root, joined with '/', sorted in byte order of those paths.
+// Folders are entered, not listed; links to folders are neither followed (so no loop) nor
+// listed. The folder skip, when given (a destination inside root), is never entered.
+TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
+                        std::vector<std::string>& paths, std::string& unreadable);

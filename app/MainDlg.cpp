@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <string>
+
 using namespace reg;
 
 namespace {
@@ -22,6 +24,16 @@ constexpr const char* kSettingsKey = "Software\\Corvane\\Tarrow";
 constexpr int IDM_ABOUTBOX = 0x0010;
 // The smallest outer size the window can be dragged to.
 constexpr QSize kMinimumTrackingSize(428, 450);
+
+// Holds what is logged while it is the sink. A clearing drops what it holds: the operation
+// that clears starts anew.
+class CHeldLog : public ILogSink {
+public:
+    void Append(const char* text) override { m_strText += text; }
+    void Clear() override { m_strText.clear(); }
+
+    std::string m_strText;
+};
 
 } // namespace
 
@@ -35,7 +47,6 @@ CMainDlg::CMainDlg(QWidget* parent)
                 });
     // The window must exist, with its frame, before the layout records its outer size.
     winId();
-    m_placement.Start();
     // A frame that comes after the layout was recorded grows the outer size by itself.
     m_placement.SetFrameChanged([this](int dx, int dy) { m_layout.AdjustRecordedSize(dx, dy); });
     OnInitDialog();
@@ -68,6 +79,8 @@ void CMainDlg::OnInitDialog() {
     m_single.Create(IDD_SINGLE, this);
     m_multi.Create(IDD_MULTI, this);
     connect(&m_multi, &CMultiPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
+    // After the layout's snapshot: a window raised to the minimum moves its controls.
+    m_placement.Start();
     SelectPage(0);
     LoadSettings();
 }
@@ -100,7 +113,18 @@ void CMainDlg::LoadSettings() {
         return;
     }
     m_multi.LoadSettings(key);
-    m_single.LoadSettings(key);
+    {
+        // The Single page lists its saved source and clears the log when that succeeds; the
+        // pane would still show the lines it was given before the clearing at its next tick.
+        // So they are held apart and reach the pane only when no clearing followed them.
+        CHeldLog startup;
+        SetLogSink(&startup);
+        m_single.LoadSettings(key);
+        SetLogSink(m_log);
+        if (!startup.m_strText.empty()) {
+            m_log->Append(startup.m_strText.c_str());
+        }
+    }
     uint8_t rect[CWindowPlacement::kStoredSize];
     DWORD type = 0;
     DWORD size = sizeof rect;

@@ -24,7 +24,7 @@ TEST(ByteBufferTest, ResizeGrowsToTheExactBlockMultipleAndNeverShrinks) {
     const std::vector<ResizeSequence> sequences = {
         {"example", 4096, {{1, 4096}, {4096, 4096}, {4097, 8192}, {100, 8192}}},
         {"empty first", 4096, {{0, 0}, {0, 0}, {4096, 4096}, {0, 4096}}},
-        {"no doubling", 4096, {{8192, 8192}, {8193, 12288}, {20481, 24576}, {24576, 24576}}},
+        {"exact, no doubling", 4096, {{8192, 8192}, {8193, 12288}, {20481, 24576}, {24576, 24576}}},
         {"odd block", 10, {{1, 10}, {10, 10}, {11, 20}, {25, 30}, {3, 30}}},
     };
     for (const ResizeSequence& sequence : sequences) {
@@ -103,6 +103,32 @@ TEST(ByteBufferTest, ReserveGrowsTheCapacityOnly) {
     ASSERT_TRUE(buffer.Reserve(10));
     EXPECT_EQ(buffer.GetCapacity(), 8192u);
     EXPECT_EQ(buffer.GetLength(), 8192u);
+}
+
+// Output built piece by piece must not be copied once per block: a file that grows by a few
+// bytes per reference would take quadratic time.
+TEST(ByteBufferTest, AppendGrowsGeometricallyInWholeBlocks) {
+    CByteBuffer buffer(4096);
+    const std::string piece(1000, 'p');
+    int moves = 0;
+    const uint8_t* block = nullptr;
+    uint32_t capacity = 0;
+    while (buffer.GetLength() < (16u << 20)) {
+        ASSERT_TRUE(buffer.Append(piece.data(), static_cast<uint32_t>(piece.size())));
+        if (buffer.GetData() != block) {
+            ++moves;
+            block = buffer.GetData();
+            EXPECT_EQ(buffer.GetCapacity() % 4096, 0u);
+            EXPECT_GE(buffer.GetCapacity(), capacity + capacity / 2);
+            capacity = buffer.GetCapacity();
+        }
+    }
+    // Half again at every move: about 30 moves from 4 KiB to 16 MiB (4096 when growing by a
+    // block at a time).
+    EXPECT_LE(moves, 32);
+    for (uint32_t i = 0; i < buffer.GetLength(); i += 4093) {
+        ASSERT_EQ(buffer.GetData()[i], 'p') << i;
+    }
 }
 
 } // namespace

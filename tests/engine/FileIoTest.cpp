@@ -1,15 +1,22 @@
 #include "FileIo.h"
 
+#include "FailureReason.h"
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -147,12 +154,38 @@ TEST(FileIoTest, WriteWholeFileReportsADestinationThatCannotBeOpened) {
 }
 
 TEST(FileIoTest, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
+    for (const TemporaryFile temporary :
+         {TemporaryFile::UnnamedWherePossible, TemporaryFile::Named}) {
+        SCOPED_TRACE(temporary == TemporaryFile::Named ? "named" : "unnamed");
+        CTempFolder folder;
+        folder.Write("out.nif", "old content");
+        CByteBuffer buffer(4096);
+        Load(buffer, std::string(65536, 'n'));
+        // A file size limit makes the write fail for root too; the signal it raises is ignored
+        // so that the write reports EFBIG instead.
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileReplaceResult result = ReplaceFileContents(
+            folder.File("out.nif"), buffer.GetData(), buffer.GetLength(), nullptr, temporary);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(result, FileReplaceResult::CannotWrite);
+        EXPECT_EQ(FailureReason(), folder.File("out.nif") + ": File too large");
+        EXPECT_EQ(folder.Read("out.nif"), "old content");
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
+    }
+}
+
+TEST(FileIoTest, FailedWriteIsLoggedAsTheWriteFailure) {
     CTempFolder folder;
     folder.Write("out.nif", "old content");
     CByteBuffer buffer(4096);
     Load(buffer, std::string(65536, 'n'));
-    // A file size limit makes the write fail for root too; the signal it raises is ignored
-    // so that the write reports EFBIG instead.
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
@@ -163,12 +196,9 @@ TEST(FileIoTest, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
     const bool written = WriteWholeFile(folder.File("out.nif"), buffer);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-
     EXPECT_FALSE(written);
     EXPECT_EQ(log.Text(), "Fatal error: could write output file \"" + folder.File("out.nif") +
                               "\"! Disk full?\n");
-    EXPECT_EQ(folder.Read("out.nif"), "old content");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
 }
 
 TEST(FileIoTest, ReadOnlyFolderKeepsTheOldContent) {
@@ -187,6 +217,242 @@ TEST(FileIoTest, ReadOnlyFolderKeepsTheOldContent) {
     EXPECT_EQ(log.Text(), OpenOutputFailure(folder.File("out.nif")));
     EXPECT_EQ(folder.Read("out.nif"), "old content");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
+}
+
+} // namespace
+
+namespace {
+
+uid_t OwnerOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_uid : 0;
+}
+
+gid_t GroupOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_gid : 0;
+}
+
+// A user who can write into a folder must not get a set-user-id copy of a program from a
+// replacement made by root, nor a file that has changed hands.
+TEST(FileIoTest, ReplacedFileKeepsItsOwnerButNeverTheSetIdBits) {
+    const bool root = ::geteuid() == 0;
+    const std::vector<mode_t> modes = {04755, 02750, 01644, 06777, 0600};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(std::to_string(mode));
+        CTempFolder folder;
+        folder.Write("out.nif", "old");
+        const std::string path = folder.File("out.nif");
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        CByteBuffer buffer(4096);
+        Load(buffer, "new");
+        ASSERT_TRUE(WriteWholeFile(path, buffer));
+        EXPECT_EQ(folder.Read("out.nif"), "new");
+        EXPECT_EQ(ModeOf(path), mode & 0777);
+        if (root) {
+            EXPECT_EQ(OwnerOf(path), 12345u);
+            EXPECT_EQ(GroupOf(path), 23456u);
+        }
+    }
+    if (!root) {
+        GTEST_SKIP() << "the owner of another user is kept only by root; checked the bits only";
+    }
+}
+
+TEST(FileIoTest, WriteWholeFileFollowsTheWholeLinkChain) {
+    struct Case {
+        const char* what;
+        bool finalExists;
+    };
+    for (const Case& c : {Case{"to an existing file", true}, Case{"to a missing file", false}}) {
+        SCOPED_TRACE(c.what);
+        CTempFolder folder;
+        ASSERT_EQ(::mkdir(folder.File("sub").c_str(), 0755), 0);
+        if (c.finalExists) {
+            folder.Write("sub/f.nif", "old content");
+        }
+        // d -> e (absolute) -> sub/f (relative to e's folder)
+        ASSERT_EQ(::symlink("sub/f.nif", folder.File("e.nif").c_str()), 0);
+        ASSERT_EQ(::symlink(folder.File("e.nif").c_str(), folder.File("d.nif").c_str()), 0);
+        CByteBuffer buffer(4096);
+        Load(buffer, "new");
+        ASSERT_TRUE(WriteWholeFile(folder.File("d.nif"), buffer));
+        EXPECT_EQ(folder.Read("sub/f.nif"), "new");
+        for (const char* link : {"d.nif", "e.nif"}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder.File(link).c_str(), &info), 0);
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << " is no longer a link";
+        }
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"d.nif", "e.nif", "sub"}));
+        EXPECT_EQ(folder.Names("sub"), std::vector<std::string>{"f.nif"});
+    }
+}
+
+TEST(FileIoTest, ALinkLoopIsRefusedWithTheOpenMessage) {
+    CTempFolder folder;
+    ASSERT_EQ(::symlink("e.nif", folder.File("d.nif").c_str()), 0);
+    ASSERT_EQ(::symlink("d.nif", folder.File("e.nif").c_str()), 0);
+    CByteBuffer buffer(4096);
+    Load(buffer, "new");
+    CLogRecorder log;
+    EXPECT_FALSE(WriteWholeFile(folder.File("d.nif"), buffer));
+    EXPECT_EQ(log.Text(), OpenOutputFailure(folder.File("d.nif")));
+    EXPECT_EQ(FailureReason(), folder.File("d.nif") + ": Too many levels of symbolic links");
+    for (const char* link : {"d.nif", "e.nif"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.File(link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+}
+
+// Any name the file system takes can be written: the temporary file's name never adds to the
+// destination's, and only the folder's path has to fit the system's path limit.
+TEST(FileIoTest, LongNamesAndPathsCanBeWritten) {
+    CTempFolder folder;
+    const std::string longName = std::string(251, 'n') + ".nif";
+    ASSERT_EQ(longName.size(), 255u);
+    // Folders nested until the destination's path is a few bytes short of the limit.
+    std::string deep = folder.Path();
+    const std::string name = "out.nif";
+    while (deep.size() + 1 + name.size() < PATH_MAX - 10) {
+        const size_t room = PATH_MAX - 10 - deep.size() - 1 - name.size() - 1;
+        deep += "/" + std::string(std::min<size_t>(200, std::max<size_t>(room, 1)), 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    const std::string deepFile = deep + "/" + name;
+    ASSERT_LT(deepFile.size(), static_cast<size_t>(PATH_MAX));
+    ASSERT_GT(deepFile.size(), static_cast<size_t>(PATH_MAX) - 20);
+    for (const std::string& path : {folder.File(longName), deepFile}) {
+        SCOPED_TRACE(path.size());
+        CByteBuffer buffer(4096);
+        for (const char* content : {"first", "second"}) {
+            Load(buffer, content);
+            CLogRecorder log;
+            EXPECT_TRUE(WriteWholeFile(path, buffer)) << log.Text();
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        }
+    }
+}
+
+// Watches one folder's entries through inotify.
+class CEntryWatch {
+public:
+    explicit CEntryWatch(const std::string& folder) : m_fd(::inotify_init1(IN_NONBLOCK)) {
+        if (m_fd < 0 ||
+            ::inotify_add_watch(m_fd, folder.c_str(),
+                                IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE) < 0) {
+            ADD_FAILURE() << "cannot watch " << folder;
+        }
+    }
+    ~CEntryWatch() { ::close(m_fd); }
+    CEntryWatch(const CEntryWatch&) = delete;
+    CEntryWatch& operator=(const CEntryWatch&) = delete;
+
+    // The names that were written to after they had appeared in the folder.
+    std::vector<std::string> WrittenAfterAppearing() {
+        std::map<std::string, bool> appeared;
+        std::vector<std::string> names;
+        alignas(inotify_event) char events[65536];
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+                    appeared[name] = true;
+                } else if (appeared[name]) {
+                    names.push_back(name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+};
+
+// Where the file system has unnamed files, no name in the folder ever holds a file that is
+// still being written: a process killed at any moment leaves nothing behind.
+TEST(FileIoTest, NoNameShowsAFileBeforeItIsComplete) {
+    CTempFolder folder;
+    CEntryWatch watch(folder.Path());
+    CByteBuffer buffer(4096);
+    Load(buffer, std::string(1 << 20, 'x'));
+    ASSERT_TRUE(WriteWholeFile(folder.File("new.nif"), buffer)); // created
+    ASSERT_TRUE(WriteWholeFile(folder.File("new.nif"), buffer)); // replaced
+    EXPECT_EQ(watch.WrittenAfterAppearing(), std::vector<std::string>{});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"new.nif"});
+}
+
+TEST(FileIoTest, NamedTemporaryFilesReplaceLikeUnnamedOnes) {
+    CTempFolder folder;
+    folder.Write("out.nif", "old content");
+    ASSERT_EQ(::chmod(folder.File("out.nif").c_str(), 0640), 0);
+    const std::string bytes = "new";
+    FileIdentity written;
+    for (const char* name : {"out.nif", "created.nif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReplaceFileContents(folder.File(name),
+                                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                      &written, TemporaryFile::Named),
+                  FileReplaceResult::Replaced);
+        EXPECT_EQ(folder.Read(name), "new");
+        FileIdentity now;
+        ASSERT_TRUE(IdentifyFile(folder.File(name), now));
+        EXPECT_EQ(now, written);
+    }
+    EXPECT_EQ(ModeOf(folder.File("out.nif")), 0640u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"created.nif", "out.nif"}));
+}
+
+// The process's umask as the kernel reports it, read without changing it.
+int CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return std::stoi(line.substr(6), nullptr, 8);
+        }
+    }
+    return -1;
+}
+
+// The umask is process-wide: a write that changed it for a moment would give files created
+// meanwhile by other threads (the window's) the wrong mode.
+TEST(FileIoTest, WritesNeverChangeTheUmask) {
+    const int mask = CurrentUmask();
+    if (mask < 0) {
+        GTEST_SKIP() << "/proc/self/status shows no umask here";
+    }
+    CTempFolder folder;
+    CByteBuffer buffer(4096);
+    Load(buffer, "bytes");
+    std::atomic<bool> done{false};
+    std::atomic<int> changed{0};
+    std::thread watcher([&] {
+        while (!done) {
+            const int now = CurrentUmask();
+            if (now != mask) {
+                changed = now + 1;
+            }
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string path = folder.File("f" + std::to_string(i % 20) + ".nif");
+        if (i % 2 == 0) {
+            ::unlink(path.c_str());
+        }
+        ASSERT_TRUE(WriteWholeFile(path, buffer));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(changed, 0) << "the umask was seen as " << std::oct << (changed - 1);
 }
 
 } // namespace

@@ -214,3 +214,72 @@ TEST_F(NifRewriterFolderTest, SameFolderRewritesEachFileInPlaceOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A name that leads to a file the run has written already is passed over: its rules would
+// apply twice (a link to a file rewritten in place), or its output would overwrite another
+// name's (a destination that is a link).
+TEST_F(NifRewriterFolderTest, EachFileIsRewrittenAtMostOnce) {
+    const std::vector<ReplacementRule> growing = {{"textures\\", "textures\\X", Beginning}};
+    const std::string firstOnce =
+        Filler(6) + Ref("textures\\Xrock.dds") + Filler(5) + Ref("textures\\Xtree.tga") + Filler(3);
+    struct Case {
+        const char* what;
+        void (*prepare)(const CTempFolder& folder);
+        bool inPlace;
+        std::string log;
+    };
+    const std::string first = "a.nif\n"
+                              "  textures\\rock.dds => textures\\Xrock.dds\n"
+                              "  textures\\tree.tga => textures\\Xtree.tga\n";
+    const std::vector<Case> cases = {
+        {"in place, b.nif a link to a.nif",
+         [](const CTempFolder& folder) {
+             std::filesystem::remove(folder.File("src/b.nif"));
+             ASSERT_EQ(::symlink("a.nif", folder.File("src/b.nif").c_str()), 0);
+         },
+         true,
+         first + "b.nif skipped: already written by this run.\n" + "c.nif\n" +
+             "  textures\\sky.png => textures\\Xsky.png\n"},
+        {"into another folder, dst/b.nif a link to dst/a.nif",
+         [](const CTempFolder& folder) {
+             ASSERT_EQ(::symlink("a.nif", folder.File("dst/b.nif").c_str()), 0);
+         },
+         false,
+         first + "b.nif skipped: already written by this run.\n" + "c.nif\n" +
+             "  textures\\sky.png => textures\\Xsky.png\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Destination());
+        ASSERT_EQ(::mkdir(Destination().c_str(), 0755), 0);
+        std::filesystem::remove(m_folder.File("src/b.nif"));
+        m_folder.Write("src/a.nif", kFirst);
+        m_folder.Write("src/b.nif", kSecond);
+        m_folder.Write("src/c.nif", kThird);
+        c.prepare(m_folder);
+        m_log.Clear();
+        CNifRewriter rewriter(nullptr);
+        rewriter.SetReferencePause(std::chrono::milliseconds(0));
+        const std::string target = c.inPlace ? Source() : Destination();
+        EXPECT_EQ(rewriter.ProcessFolder(Source(), target, growing, false), RunChanged);
+        EXPECT_EQ(m_log.Text(), c.log);
+        const std::string folder = c.inPlace ? "src/" : "dst/";
+        EXPECT_EQ(m_folder.Read(folder + "a.nif"), firstOnce);
+        EXPECT_EQ(m_folder.Read(folder + "b.nif"), firstOnce);
+    }
+}
+
+// Two names of one file in the source, written into another folder, are two outputs.
+TEST_F(NifRewriterFolderTest, HardLinkedSourcesAreBothWritten) {
+    std::filesystem::remove(m_folder.File("src/b.nif"));
+    ASSERT_EQ(::link(m_folder.File("src/a.nif").c_str(), m_folder.File("src/b.nif").c_str()), 0);
+    CNifRewriter rewriter(nullptr);
+    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    EXPECT_EQ(rewriter.ProcessFolder(Source(), Destination(), kRules, false), RunChanged);
+    EXPECT_EQ(m_folder.Read("dst/a.nif"), kFirstRebuilt);
+    EXPECT_EQ(m_folder.Read("dst/b.nif"), kFirstRebuilt);
+}
+
+} // namespace

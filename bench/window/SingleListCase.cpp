@@ -1,0 +1,101 @@
+// The Single page's listing of one large model (offscreen main window, log pane attached, bar
+// moving, list rows filled) against the engine's listing alone.
+#include "WindowBench.h"
+
+#include "Log.h"
+#include "LogEdit.h"
+#include "MainDlg.h"
+#include "NifLikeData.h"
+#include "NifRewriter.h"
+#include "PathEdit.h"
+#include "SinglePage.h"
+#include "TextureListCtrl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr size_t kModelSize = 64u * 1024 * 1024;
+constexpr size_t kReferences = 2048;
+
+class CStringLog : public ILogSink {
+public:
+    void Append(const char* text) override { m_text += text; }
+    void Clear() override { m_text.clear(); }
+
+    std::string m_text;
+};
+
+class CGoOn : public IProgressSink {
+public:
+    bool OnProgress(int32_t, int32_t, float) override { return true; }
+};
+
+} // namespace
+
+bool SingleListCase(const BenchSetup& setup) {
+    const QString model = QDir(setup.scratch).filePath(QStringLiteral("large.nif"));
+    const NifLikeData data = MakeNifLikeData(kModelSize, kModelSize / kReferences, 1);
+    QFile out(model);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(data.bytes.data()),
+                  static_cast<qint64>(data.bytes.size())) !=
+            static_cast<qint64>(data.bytes.size())) {
+        return false;
+    }
+    out.close();
+    std::printf("one model of %zu bytes with %zu references\n", data.bytes.size(), data.references);
+
+    CMainDlg window;
+    window.show();
+    window.SelectPage(1);
+    auto* page = window.findChild<CSinglePage*>();
+    auto* log = window.findChild<CLogEdit*>();
+    page->m_editSource->setText(model);
+
+    CStringLog engineLog;
+    std::vector<TextureRef> table;
+    RunResult engineResult = RunFailed;
+    const BenchSide engine{"engine ListTextures alone",
+                           [&] {
+                               table.clear();
+                               engineLog.Clear();
+                           },
+                           [&] {
+                               SetLogSink(&engineLog);
+                               CGoOn progress;
+                               CNifRewriter rewriter(&progress);
+                               engineResult = rewriter.ListTextures(
+                                   QFile::encodeName(model).toStdString(), table);
+                               SetLogSink(log);
+                           }};
+    bool listed = false;
+    const BenchSide pageRun{"Single page listing", [] {},
+                            [&] {
+                                listed = page->LoadTextureList();
+                                // The rows and the log's lines painted, as a user would see them.
+                                QCoreApplication::processEvents();
+                            }};
+    BenchSetup one = setup;
+    one.files = 1;
+    const double ratio = CompareSides("Single listing", one, engine, pageRun);
+    const QString shown = log->WindowText() + log->m_strPending;
+    const bool ok = engineResult == RunDone && listed && table.size() == data.references &&
+                    page->m_list->GetItemCount() == static_cast<int>(data.references) &&
+                    shown.endsWith(QStringLiteral("Operation completed successfully.\r\n"));
+    if (!ok) {
+        std::printf("  engine result %d with %zu entries, page %s with %d rows\n",
+                    static_cast<int>(engineResult), table.size(), listed ? "listed" : "failed",
+                    page->m_list->GetItemCount());
+    }
+    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
+                                                                    : ratio <= 1.3 ? "met"
+                                                                                   : "missed");
+    window.close();
+    return ok;
+}

@@ -58,11 +58,13 @@ CWindowPlacement::CWindowPlacement(QWidget& window, QSize minimumOuter, MarginsS
 void CWindowPlacement::Start() {
     m_margins = m_source();
     m_normalMargins = m_margins;
+    m_pendingClient = m_window.size();
     m_window.setMinimumSize(m_minimumOuter.shrunkBy(m_margins));
 }
 
 void CWindowPlacement::Restore(const Edges& stored) {
     m_pendingOuter = FitToScreens(stored, m_minimumOuter, AvailableAreas());
+    m_pendingClient.reset();
     SetOuterRect(*m_pendingOuter);
 }
 
@@ -159,6 +161,8 @@ void CWindowPlacement::Follow() {
         m_window.setMinimumSize(m_minimumOuter.shrunkBy(m_margins));
         if (m_pendingOuter) {
             SetOuterRect(*m_pendingOuter);
+        } else if (m_pendingClient) {
+            m_window.resize(m_pendingClient->expandedTo(m_window.minimumSize()));
         }
     }
     if (IsNormal()) {
@@ -168,6 +172,7 @@ void CWindowPlacement::Follow() {
     // are the window manager's and the user's.
     if (m_window.isVisible() && !m_margins.isNull()) {
         m_pendingOuter.reset();
+        m_pendingClient.reset();
     }
 }
 

@@ -43,7 +43,8 @@ public:
         m_frameChanged = std::move(changed);
     }
     // Takes the current frame margins and enforces the minimum outer size; call once the
-    // window has its platform window.
+    // window has its platform window and its opening (client) size. Until the frame is known,
+    // the opening size is kept against the minimum as it changes with the frame.
     void Start();
 
     // Puts the window at a stored rectangle, fitted by FitToScreens to the screens' available
@@ -77,8 +78,10 @@ private:
     QMargins m_margins;
     // The frame of the normal window: a maximized window's frame is another.
     QMargins m_normalMargins;
-    // A stored rectangle, applied again once the shown window has its frame.
+    // A stored rectangle, or else the opening client size, applied again until the shown
+    // window has its frame.
     std::optional<QRect> m_pendingOuter;
+    std::optional<QSize> m_pendingClient;
     QTimer m_frameWatch;
     int m_nFrameWatchTicks = 0;
 };

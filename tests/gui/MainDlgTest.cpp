@@ -140,6 +140,13 @@ private slots:
         QVERIFY(!Page(window.get(), "SinglePage")->isVisible());
         QCOMPARE(Page(window.get(), "MultiPage")->geometry(),
                  GetDlgItem(window.get(), 1032)->geometry());
+        // A window opened larger than its template, at the minimum, still has the log pane
+        // as far from the bottom right corner as the template has it.
+        const QRect log = GetDlgItem(window.get(), 1008)->geometry();
+        QCOMPARE(window->height() - (log.y() + log.height()),
+                 DialogUnitsToPixelsY(254) - DialogUnitsToPixelsY(190) - DialogUnitsToPixelsY(55));
+        QCOMPARE(window->width() - (log.x() + log.width()),
+                 DialogUnitsToPixelsX(271) - DialogUnitsToPixelsX(12) - DialogUnitsToPixelsX(255));
         QVERIFY(!ToolApp()->m_bStopRequested);
         const QRect outer = window->frameGeometry();
         window->close();

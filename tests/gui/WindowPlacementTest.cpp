@@ -41,6 +41,7 @@ private slots:
     void storedForm_data();
     void storedForm();
     void frameArrivingAfterShowAppliesTheStoredRectangleAgain();
+    void minimumIsOuterFromTheFirstStart_data();
     void minimumIsOuterFromTheFirstStart();
     void maximizedWindowGivesItsNormalRectangle();
 };
@@ -151,15 +152,31 @@ void TestWindowPlacement::frameArrivingAfterShowAppliesTheStoredRectangleAgain()
     QCOMPARE(framed.m_placement.NormalOuterRect(), QRect(50, 60, 712, 686));
 }
 
-// No stored rectangle: the minimum still follows the frame once it comes.
+void TestWindowPlacement::minimumIsOuterFromTheFirstStart_data() {
+    QTest::addColumn<QSize>("opening"); // the template's client size
+    QTest::addColumn<QSize>("client");  // once the frame has come
+    QTest::newRow("template smaller than the minimum") << QSize(406, 412) << QSize(420, 424);
+    QTest::newRow("template wider") << QSize(500, 300) << QSize(500, 424);
+    QTest::newRow("template larger") << QSize(500, 480) << QSize(500, 480);
+}
+
+// No stored rectangle: the minimum follows the frame once it comes, and a window raised to
+// the minimum before that is exactly the minimum outer size.
 void TestWindowPlacement::minimumIsOuterFromTheFirstStart() {
-    FramedWindow framed;
-    QWidget& window = framed.m_window;
+    QFETCH(QSize, opening);
+    QFETCH(QSize, client);
+    QWidget window;
+    QMargins margins;
+    window.resize(opening);
+    CWindowPlacement placement(window, kMinimum, [&margins] { return margins; });
+    placement.Start();
     QCOMPARE(window.minimumSize(), kMinimum);
+    QCOMPARE(window.size(), opening.expandedTo(kMinimum));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    framed.m_margins = kFrame;
+    margins = kFrame;
     QTRY_COMPARE(window.minimumSize(), QSize(428 - 8, 450 - 26));
+    QTRY_COMPARE(window.size(), client);
 }
 
 // A maximized window's frame is thinner; the normal rectangle keeps the normal frame.

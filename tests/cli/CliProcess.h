@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@ struct SpawnOptions {
     std::vector<int> ignoredSignals; // ignored from the start, as a shell's background job has
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    bool asNobody = false; // run as the user nobody (the test must run as root)
 };
 
 // How a wait status reads, for failure messages.
@@ -82,6 +84,10 @@ public:
                 (options.addressSpaceLimit != RLIM_INFINITY &&
                  ::setrlimit(RLIMIT_AS, &space) != 0)) {
                 ::_exit(126);
+            }
+            if (options.asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(125);
             }
             ::execv(argv[0], argv.data());
             ::_exit(127);

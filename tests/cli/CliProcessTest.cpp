@@ -230,4 +230,41 @@ TEST_F(CliProcessTest, OutputThatCannotBeWrittenIsAnError) {
     }
 }
 
+// Folders that exist but cannot be listed: the log stays as the window's, standard error says
+// what the system said.
+TEST_F(CliProcessTest, FoldersThatCannotBeListedAreExplained) {
+    SpawnOptions options;
+    // Root lists any folder: the program runs as an ordinary user.
+    options.asNobody = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("src").c_str(), 0755), 0);
+    m_dir.Write("src/a.nif", SmallModel());
+    for (const char* locked : {"locked-src", "locked-dst"}) {
+        ASSERT_EQ(::mkdir(P(locked).c_str(), 0333), 0);
+        ASSERT_EQ(::chmod(P(locked).c_str(), 0333), 0);
+    }
+    struct Case {
+        std::string source;
+        std::string destination;
+        std::string log;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {P("locked-src"), P("dst"),
+         "Source directory \"" + P("locked-src") + "\" is not a directory!\n",
+         "varnhold-cli: " + P("locked-src") + ": Permission denied\n"},
+        {P("src"), P("locked-dst"),
+         "Destination directory \"" + P("locked-dst") + "\" could not be created!\n",
+         "varnhold-cli: " + P("locked-dst") + ": Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.destination);
+        CCliProcess cli({"batch", c.source, c.destination, "--anywhere", "a", "b"}, options);
+        const int status = cli.Finish();
+        EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
+        EXPECT_EQ(cli.Out(), c.log);
+        EXPECT_EQ(cli.Err(), c.reason);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 namespace fs = std::filesystem;
 
 using fixture::CTempFolder;
+using fixture::Filler;
 using fixture::Ref;
 
 namespace {
@@ -200,6 +201,36 @@ TEST_F(CommandsTest, HelpAndVersion) {
     EXPECT_EQ(Out(), std::string("varnhold-cli 0.30\n") + kUsage);
     EXPECT_EQ(Run({"batch", "a"}), kExitUsage);
     EXPECT_EQ(Err().rfind("varnhold-cli: batch needs a source and a destination\n", 0), 0u);
+}
+
+// A path holding a tab or a line feed must not make rows of its own; --json gives every byte.
+TEST_F(CommandsTest, ListShowsAwkwardPathsUnambiguously) {
+    // A string's length may take in bytes after the extension, of any value.
+    const std::string awkward("tex\\a.dds\t1\n\x01\xE9\"q", 16);
+    WriteFile("m.nif", Filler(5) + Ref("textures\\a.dds") + Filler(3) + Ref(awkward) + Filler(2));
+    EXPECT_EQ(Run({"list", P("m.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t5\ttextures\\a.dds\n"
+                     "1\t26\ttex\\a.dds\\x091\\x0A\\x01\xE9\"q\n");
+    EXPECT_EQ(Run({"list", "--json", P("m.nif")}), kExitOk);
+    EXPECT_EQ(Out().substr(Out().find('{')),
+              "{\"index\":0,\"offset\":5,\"path\":\"textures\\\\a.dds\"}\n"
+              "{\"index\":1,\"offset\":26,\"path\":\"tex\\\\a."
+              "dds\\u00091\\u000a\\u0001\\u00e9\\\"q\"}\n");
+}
+
+TEST_F(CommandsTest, FailuresTheLogLeavesUnexplainedGetTheirReason) {
+    // The last string's length runs past the end of the file.
+    WriteFile("cut.nif", Filler(4) + fixture::Le32(50) + "textures\\a.dds" + Filler(1));
+    EXPECT_EQ(Run({"list", P("cut.nif")}), kExitFailed);
+    EXPECT_EQ(Err(), "Reading file.\nSearching for textures.\nvarnhold-cli: " + P("cut.nif") +
+                         ": the texture path at offset 4 runs past the end of the file\n");
+    fs::create_directory(P("src"));
+    WriteFile("src/a.nif", Model());
+    const size_t before = Err().size();
+    EXPECT_EQ(Run({"batch", P("src"), P("missing/dst"), "--anywhere", "a", "b"}), kExitFailed);
+    EXPECT_EQ(Out(), "Destination directory \"" + P("missing/dst") + "\" could not be created!\n");
+    EXPECT_EQ(Err().substr(before),
+              "varnhold-cli: " + P("missing/dst") + ": No such file or directory\n");
 }
 
 } // namespace

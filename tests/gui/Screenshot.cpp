@@ -2,12 +2,46 @@
 // folder: varnhold_screenshot OUTPUT_FOLDER
 #include "Log.h"
 #include "MainDlg.h"
+#include "PathEdit.h"
+#include "SinglePage.h"
 #include "TabCtrl.h"
+#include "TextureListCtrl.h"
 #include "ToolApp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+namespace {
+
+// The Single tab with a small model of its own listed, one path given anew.
+void ListSampleModel(CMainDlg& window, const QString& folder) {
+    QDir().mkpath(folder);
+    const QString model = QDir(folder).filePath(QStringLiteral("chair01.nif"));
+    QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    for (const char* path :
+         {"textures\\furniture\\middle\\chair01.dds", "textures\\furniture\\middle\\chair01_n.dds",
+          "textures\\furniture\\middle\\cushion01.dds",
+          "textures\\furniture\\middle\\cushion01_n.dds", "textures\\effects\\terrainnoise.dds"}) {
+        bytes.append(QByteArray(24, '\0'));
+        const auto length = static_cast<char>(qstrlen(path));
+        bytes.append(length).append(QByteArray(3, '\0')).append(path);
+    }
+    bytes.append(QByteArray(24, '\0'));
+    QFile file(model);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return;
+    }
+    file.close();
+    auto* page = window.findChild<CSinglePage*>();
+    page->m_editSource->setText(model);
+    page->m_editDest->setText(QDir(folder).filePath(QStringLiteral("chair01_upper.nif")));
+    page->LoadTextureList();
+    page->m_list->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
@@ -23,6 +57,7 @@ int main(int argc, char** argv) {
         window.grab().save(out.filePath(QStringLiteral("main-window-multi.png")));
         tabs->SetCurSel(1);
         window.SelectPage(1);
+        ListSampleModel(window, home.filePath(QStringLiteral("Oblivion/Data/meshes/furniture")));
         QTimer::singleShot(300, &window, [&] {
             window.grab().save(out.filePath(QStringLiteral("main-window-single.png")));
             window.close();

@@ -48,6 +48,8 @@ constexpr LayoutAnchor kAnchors[] = {
 // The placeholder texts of a new row: they keep it out of every run until replaced.
 constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
+// The longest time between two servings of the window's events during a run.
+constexpr qint64 kFrameMs = 16;
 // Room for the longest folder path the system takes.
 constexpr uint32_t kFolderBufferSize = 4096;
 
@@ -441,6 +443,8 @@ void CMultiPage::OnStart() {
     m_stop->setEnabled(true);
     m_stop->setFocus();
 
+    m_progress = RunProgress{};
+    m_progress.fileTotal = m_fileBar->maximum();
     CNifRewriter rewriter(this);
     rewriter.SetReferencePause(m_referencePause);
     const RunResult result =
@@ -469,15 +473,27 @@ void CMultiPage::OnStart() {
 
 bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
     CToolApp* app = ToolApp();
+    // The bars' state is noted at every report; the window is served and the bars drawn at
+    // most once a frame, which keeps Stop and the window as responsive as drawing at every
+    // report would, without the run waiting on the drawing.
+    if (current > 0) {
+        m_progress.filePosition = current;
+    } else {
+        m_progress.fileTotal = total;
+    }
+    m_progress.contentPosition = static_cast<int>(fraction * static_cast<float>(kContentRange));
+    if (m_progress.clock.isValid() && m_progress.clock.elapsed() < kFrameMs) {
+        return !app->m_bStopRequested;
+    }
+    m_progress.clock.start();
     if (!app->PumpMessages() || app->m_bStopRequested) {
         return false;
     }
-    if (current > 0) {
-        m_fileBar->setValue(current);
-    } else {
-        m_fileBar->setRange(0, total);
+    if (m_fileBar->maximum() != m_progress.fileTotal) {
+        m_fileBar->setRange(0, m_progress.fileTotal);
     }
-    m_contentBar->setValue(static_cast<int>(fraction * static_cast<float>(kContentRange)));
+    m_fileBar->setValue(m_progress.filePosition);
+    m_contentBar->setValue(m_progress.contentPosition);
     m_contentBar->repaint();
     m_fileBar->repaint();
     return true;

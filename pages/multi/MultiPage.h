@@ -4,6 +4,8 @@
 #include "ProgressSink.h"
 #include "Registry.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <cstdint>
 
@@ -71,4 +73,12 @@ private:
     QPushButton* m_stop = nullptr;
     QPushButton* m_remove = nullptr;
     std::chrono::milliseconds m_referencePause{1};
+
+    // The bars as the latest report left them, and when the window was last served.
+    struct RunProgress {
+        int fileTotal = 0;
+        int filePosition = 0;
+        int contentPosition = 0;
+        QElapsedTimer clock;
+    } m_progress;
 };

@@ -396,6 +396,8 @@ void MultiPageTest::runEqualsCommandLine() {
     QCOMPARE(cli.exitCode, 0);
 
     Window w;
+    // The product's pause: the run lasts long enough for the bars to be drawn on the way.
+    w.page->SetReferencePause(std::chrono::milliseconds(1));
     w.Source()->setText(source);
     w.Dest()->setText(root.filePath(QStringLiteral("window")));
     w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(onlyModified);

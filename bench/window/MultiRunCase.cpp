@@ -1,0 +1,109 @@
+// The Multi page's whole run (offscreen main window, log pane attached, bars moving) against
+// the engine's folder run alone, both with the engine's pause at zero.
+#include "WindowBench.h"
+
+#include "Log.h"
+#include "LogEdit.h"
+#include "MainDlg.h"
+#include "MultiPage.h"
+#include "NifRewriter.h"
+#include "PathEdit.h"
+#include "RuleListCtrl.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The engine alone keeps its log as the command line's output would: every line collected.
+class CStringLog : public ILogSink {
+public:
+    void Append(const char* text) override { m_text += text; }
+    void Clear() override { m_text.clear(); }
+
+    std::string m_text;
+};
+
+class CGoOn : public IProgressSink {
+public:
+    bool OnProgress(int32_t, int32_t, float) override { return true; }
+};
+
+// Every model has a .dds reference, so every file is rebuilt and written.
+const std::vector<ReplacementRule> kRules = {{".dds", ".tga", End},
+                                             {"textures\\", "tex\\", Beginning}};
+
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+int FileCount(const QString& folder) {
+    return static_cast<int>(QDir(folder).entryList(QDir::Files).size());
+}
+
+} // namespace
+
+bool MultiRunCase(const BenchSetup& setup) {
+    const QString engineOut = QDir(setup.scratch).filePath(QStringLiteral("engine"));
+    const QString pageOut = QDir(setup.scratch).filePath(QStringLiteral("page"));
+
+    CMainDlg window;
+    window.show();
+    auto* page = window.findChild<CMultiPage*>();
+    auto* log = window.findChild<CLogEdit*>();
+    page->SetReferencePause(std::chrono::milliseconds(0));
+    page->m_bCompletePopup = 0;
+    page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_SOURCE))
+        ->setText(setup.models);
+    page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_DEST))->setText(pageOut);
+    page->findChild<QAbstractButton*>(QStringLiteral("idc%1").arg(IDC_MULTI_ONLYMOD))
+        ->setChecked(false);
+    for (const ReplacementRule& rule : kRules) {
+        page->RuleList()->Model().AppendRow(
+            RuleRow{QString::fromLatin1(rule.pattern), QString::fromLatin1(rule.replacement),
+                    QString::fromLatin1(RuleLocationText(rule.location)), true});
+    }
+
+    CStringLog engineLog;
+    RunResult engineResult = RunFailed;
+    const BenchSide engine{"engine ProcessFolder alone",
+                           [&] {
+                               MakeEmptyFolder(engineOut);
+                               engineLog.Clear();
+                           },
+                           [&] {
+                               SetLogSink(&engineLog);
+                               CGoOn progress;
+                               CNifRewriter rewriter(&progress);
+                               rewriter.SetReferencePause(std::chrono::milliseconds(0));
+                               engineResult = rewriter.ProcessFolder(
+                                   Bytes(setup.models), Bytes(engineOut), kRules, false);
+                               SetLogSink(log);
+                           }};
+    const BenchSide windowRun{"Multi page Start", [&] { MakeEmptyFolder(pageOut); },
+                              [&] {
+                                  page->OnStart();
+                                  // The pane shows the run's last lines, as a user would see them.
+                                  QCoreApplication::processEvents();
+                              }};
+    const double ratio = CompareSides("Multi run", setup, engine, windowRun);
+    QString shown = log->WindowText() + log->m_strPending;
+    const bool ok = engineResult == RunChanged && FileCount(engineOut) == setup.files &&
+                    FileCount(pageOut) == setup.files &&
+                    shown.endsWith(QStringLiteral("Operation completed successfully.\r\n"));
+    if (!ok) {
+        std::printf("  engine result %d, %d and %d files written, log ends \"%s\"\n",
+                    static_cast<int>(engineResult), FileCount(engineOut), FileCount(pageOut),
+                    qPrintable(shown.right(40)));
+    }
+    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
+                                                                    : ratio <= 1.3 ? "met"
+                                                                                   : "missed");
+    window.close();
+    return ok;
+}

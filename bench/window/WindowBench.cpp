@@ -1,0 +1,158 @@
+// The window's runs against the engine alone, offscreen, in one process:
+//
+//   varnhold_window_bench [--files N] [--runs N] [--case NAME]
+//
+// The models are copies of the corpus models ($VARNHOLD_CORPUS, else the project's default
+// folder), or generated model-like files when there is no corpus. Each case prints its
+// medians and their ratio. The settings go to a throwaway folder.
+#include "WindowBench.h"
+
+#include "NifLikeData.h"
+#include "ToolApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct NamedCase {
+    const char* name;
+    BenchCase run;
+};
+
+// A new case adds its line here.
+constexpr NamedCase kCases[] = {
+    {"multi", &MultiRunCase},
+    {"single", &SingleListCase},
+};
+
+QString CorpusFolder() {
+    const QByteArray set = qgetenv("VARNHOLD_CORPUS");
+    const QString folder =
+        set.isEmpty() ? QStringLiteral(VARNHOLD_DEFAULT_CORPUS) : QFile::decodeName(set);
+    return QDir(folder).exists() ? folder : QString();
+}
+
+// files models in folder: the corpus models in turn, else generated ones of a typical
+// corpus model's size.
+bool MakeModels(const QString& folder, int files) {
+    MakeEmptyFolder(folder);
+    const QString corpus = CorpusFolder();
+    QStringList models;
+    if (!corpus.isEmpty()) {
+        models = QDir(corpus).entryList({QStringLiteral("*.nif")}, QDir::Files, QDir::Name);
+    }
+    for (int i = 0; i < files; ++i) {
+        const QString target =
+            QDir(folder).filePath(QStringLiteral("model%1.nif").arg(i, 5, 10, QLatin1Char('0')));
+        if (!models.isEmpty()) {
+            if (!QFile::copy(QDir(corpus).filePath(models[i % models.size()]), target)) {
+                return false;
+            }
+            continue;
+        }
+        const NifLikeData data = MakeNifLikeData(32 * 1024, 4096, static_cast<uint32_t>(i + 1));
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(reinterpret_cast<const char*>(data.bytes.data()),
+                      static_cast<qint64>(data.bytes.size())) !=
+                static_cast<qint64>(data.bytes.size())) {
+            return false;
+        }
+    }
+    std::printf("%d models from %s\n", files,
+                corpus.isEmpty() ? "generated data" : qPrintable(corpus));
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double TimeOnce(const BenchSide& side) {
+    side.prepare();
+    const auto start = std::chrono::steady_clock::now();
+    side.run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+void MakeEmptyFolder(const QString& folder) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
+double CompareSides(const char* title, const BenchSetup& setup, const BenchSide& first,
+                    const BenchSide& second) {
+    TimeOnce(first);
+    TimeOnce(second);
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int run = 0; run < setup.runs; ++run) {
+        firstTimes.push_back(TimeOnce(first));
+        secondTimes.push_back(TimeOnce(second));
+    }
+    const double firstMedian = Median(firstTimes);
+    const double secondMedian = Median(secondTimes);
+    const double ratio = secondMedian / firstMedian;
+    std::printf("%s, %d files, median of %d runs:\n", title, setup.files, setup.runs);
+    std::printf("  %-28s %8.3f s\n", first.name, firstMedian);
+    std::printf("  %-28s %8.3f s  (%.2f times the first)\n", second.name, secondMedian, ratio);
+    return ratio;
+}
+
+int main(int argc, char** argv) {
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
+    qputenv("WINEPREFIX", QFile::encodeName(work.filePath(QStringLiteral("wine"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    BenchSetup setup{work.filePath(QStringLiteral("models")), work.filePath(QStringLiteral("out")),
+                     2000, 5};
+    const char* only = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--files") {
+            setup.files = std::atoi(argv[i + 1]);
+        } else if (option == "--runs") {
+            setup.runs = std::atoi(argv[i + 1]);
+        } else if (option == "--case") {
+            only = argv[i + 1];
+        } else {
+            std::fprintf(stderr,
+                         "usage: varnhold_window_bench [--files N] [--runs N] [--case NAME]\n");
+            return 2;
+        }
+    }
+    if (setup.files <= 0 || setup.runs <= 0) {
+        std::fprintf(stderr, "varnhold_window_bench: --files and --runs take a positive count\n");
+        return 2;
+    }
+    CToolApp app(argc, argv);
+    if (!MakeModels(setup.models, setup.files)) {
+        std::fprintf(stderr, "varnhold_window_bench: could not write the models\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const NamedCase& benchCase : kCases) {
+        if (only == nullptr || std::strcmp(only, benchCase.name) == 0) {
+            MakeEmptyFolder(setup.scratch);
+            ok = benchCase.run(setup) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}

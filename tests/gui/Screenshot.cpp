@@ -2,7 +2,9 @@
 // folder: varnhold_screenshot OUTPUT_FOLDER
 #include "Log.h"
 #include "MainDlg.h"
+#include "MultiPage.h"
 #include "PathEdit.h"
+#include "RuleListCtrl.h"
 #include "SinglePage.h"
 #include "TabCtrl.h"
 #include "TextureListCtrl.h"
@@ -41,6 +43,50 @@ void ListSampleModel(CMainDlg& window, const QString& folder) {
     page->m_list->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
 }
 
+// Writes a model of its own with these texture paths.
+bool WriteModel(const QString& path, std::initializer_list<const char*> textures) {
+    QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    for (const char* texture : textures) {
+        bytes.append(QByteArray(24, '\0'));
+        bytes.append(static_cast<char>(qstrlen(texture)))
+            .append(QByteArray(3, '\0'))
+            .append(texture);
+    }
+    bytes.append(QByteArray(24, '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The Multi tab after a run over a folder of small models of its own, with a few rules.
+void RunSampleFolder(CMainDlg& window, const QString& folder) {
+    const QDir models(folder);
+    QDir().mkpath(models.filePath(QStringLiteral("clutter")));
+    WriteModel(models.filePath(QStringLiteral("clutter/bowl01.nif")),
+               {"textures\\clutter\\bowl01.tga", "textures\\clutter\\bowl01_n.tga"});
+    WriteModel(models.filePath(QStringLiteral("clutter/candle01.nif")),
+               {"textures\\clutter\\candle01.dds"});
+    WriteModel(models.filePath(QStringLiteral("clutter/jug01.nif")),
+               {"textures\\clutter\\jug01.tga", "textures\\effects\\terrainnoise.dds"});
+    WriteModel(models.filePath(QStringLiteral("clutter/plate01.nif")),
+               {"textures\\clutter\\plate01.tga"});
+    auto* page = window.findChild<CMultiPage*>();
+    page->m_bCompletePopup = 0;
+    GetDlgItemAs<CPathEdit>(page, IDC_MULTI_SOURCE)
+        ->setText(models.filePath(QStringLiteral("clutter")));
+    GetDlgItemAs<CPathEdit>(page, IDC_MULTI_DEST)
+        ->setText(models.filePath(QStringLiteral("clutter_dds")));
+    CRuleListModel& rules = page->RuleList()->Model();
+    rules.AppendRow({QStringLiteral(".tga"), QStringLiteral(".dds"), QStringLiteral("End"), true});
+    rules.AppendRow({QStringLiteral("textures\\clutter\\"),
+                     QStringLiteral("textures\\clutter\\kitchen\\"), QStringLiteral("Beginning"),
+                     true});
+    rules.AppendRow(
+        {QStringLiteral("_n"), QStringLiteral("_normal"), QStringLiteral("Anywhere"), false});
+    // The question about the missing destination is answered beforehand, as "Do not show again."
+    page->m_bWarnCreateDir = 0;
+    page->OnStart();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +97,7 @@ int main(int argc, char** argv) {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     CMainDlg window(nullptr);
     window.show();
-    LogPrintf("Reading file.\nSearching for textures.\nOperation completed successfully.\n");
+    RunSampleFolder(window, home.filePath(QStringLiteral("Oblivion/Data/meshes")));
     auto* tabs = window.findChild<CTabCtrl*>();
     QTimer::singleShot(300, &window, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window-multi.png")));

@@ -38,6 +38,9 @@ CAutoScrollEdit::CAutoScrollEdit(QWidget* parent) : QPlainTextEdit(parent) {
     document()->setDocumentMargin(0);
     // The margin is taken from the viewport, so the measuring against the viewport still holds.
     setViewportMargins(kLeftTextMargin, 0, 0, 0);
+    // The margin lies outside the viewport: it is filled as the text's background is.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QPlainTextEdit::textChanged, this, &CAutoScrollEdit::OnTextChanged);

@@ -4,6 +4,7 @@
 #include "Log.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -289,6 +290,9 @@ void TestLogEdit::textKeepsALeftMargin() {
     QVERIFY2(
         textLeft - frameLeft >= 2,
         qPrintable(QStringLiteral("text starts %1 px inside the frame").arg(textLeft - frameLeft)));
+    // The margin is the text's background, not the window's.
+    const QImage shown = edit.grab().toImage();
+    QCOMPARE(shown.pixelColor(frameLeft, edit.height() / 2), edit.palette().color(QPalette::Base));
 }
 
 void TestLogEdit::shrinkingKeepsBarsUntilFlush() {

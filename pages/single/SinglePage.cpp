@@ -293,7 +293,7 @@ void CSinglePage::OnReplace() {
     const RunResult result = rewriter.ReplaceTextures(source, destination, m_textures);
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
-            FollowWrittenSource();
+            FollowWrittenSource(source, destination);
         }
         LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
@@ -311,13 +311,12 @@ void CSinglePage::OnReplace() {
     }
 }
 
-void CSinglePage::FollowWrittenSource() {
+void CSinglePage::FollowWrittenSource(const std::string& source, const std::string& destination) {
     // The file is replaced as a whole, so the source path names the written file only when
     // it was the destination itself or a link to it; a second name (hard link) keeps the old
     // file and its offsets.
-    const std::string source = FileName(m_editSource->text());
     const FileStamp written = FileStamp::Of(source);
-    if (!written.SameFile(FileStamp::Of(FileName(m_editDest->text())))) {
+    if (!written.SameFile(FileStamp::Of(destination))) {
         return;
     }
     int64_t growth = 0;

@@ -7,6 +7,7 @@
 #include "TextureRef.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CPathEdit;
@@ -53,9 +54,9 @@ private:
     void OnInitDialog();
     // Drops the table, the list's rows and what is known about the listed file.
     void ClearTextures();
-    // After a Replace that wrote over the listed file: the table's offsets and lengths follow
-    // the paths just written.
-    void FollowWrittenSource();
+    // After a Replace from source to destination that wrote over the listed file: the table's
+    // offsets and lengths follow the paths just written. The edits may have changed meanwhile.
+    void FollowWrittenSource(const std::string& source, const std::string& destination);
 
     // The listed file as it was when the table was taken from it, refreshed when a Replace
     // writes over it: a Replace refuses a source that no longer matches.

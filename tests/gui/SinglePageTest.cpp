@@ -362,6 +362,31 @@ private slots:
         }
     }
 
+    // The edits may change while a Replace over the source runs; the offsets follow the file
+    // that was written.
+    void editsChangedDuringReplaceOverSource() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(source);
+        QVERIFY(w.EditRow(0, QStringLiteral("textures\\a\\longer\\first\\path.dds")));
+        QVERIFY(w.Settle());
+        QTimer::singleShot(0, &w.window, [&] {
+            w.Dest()->setText(FilePath(QStringLiteral("elsewhere.nif")));
+            w.Source()->setText(FilePath(QStringLiteral("another.nif")));
+        });
+        QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(w.Dest()->text(), FilePath(QStringLiteral("elsewhere.nif")));
+        const auto listed = CliList(source);
+        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
+        for (int row = 0; row < listed.size(); ++row) {
+            QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
+        }
+    }
+
     // A Replace to another file leaves the source and its offsets as they were.
     void replaceElsewhereKeepsSourceOffsets() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();

@@ -5,6 +5,7 @@
 #include "NifFolder.h"
 #include "NifTree.h"
 #include "TerminalProgress.h"
+#include "UnnamedOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +23,9 @@
 
 namespace {
 
-// A worker keeps its input buffer from file to file, unless a file made it larger than this.
-constexpr uint32_t kKeptInputCapacity = 8u << 20;
+// Buffers are kept for the next file, unless a file made them larger than this: taking fresh
+// memory for every file, and giving it back, costs more than the rebuild itself.
+constexpr uint32_t kKeptCapacity = 4u << 20;
 
 // Log lines of the calling thread go to a file's text while one is set, to the output
 // otherwise; a worker's lines always go to the text of the file it works on.
@@ -77,9 +79,10 @@ struct FileWork {
     bool ready = false; // the worker is done with it
     bool redo = false;  // the worker met a failure: the writing thread does it again, logged
     RunResult result = RunFailed;
-    std::string log; // the lines logged after the file's name
-    CByteBuffer output{4096};
-    uint64_t reserved = 0; // bytes of the budget it holds
+    std::string log;                     // the lines logged after the file's name
+    std::unique_ptr<CByteBuffer> output; // null once written here, or when not to be written
+    CUnnamedOutput unnamed;              // written by the worker, to be named in its turn
+    uint64_t reserved = 0;               // bytes of the budget it holds
 };
 
 class CFileDescriptor {
@@ -151,8 +154,16 @@ private:
     void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter, CByteBuffer& input);
     // Reads and rebuilds file index on the writing thread, logging as a run with one job.
     void PrepareLogged(size_t index, FileWork& work);
+    // A worker writes a new destination file without a name, where it can.
+    void WriteUnnamed(size_t index, FileWork& work);
     std::unique_ptr<FileWork> TakeFile(size_t index);
+    // A buffer for a rebuilt file, from the kept ones when there is one.
+    std::unique_ptr<CByteBuffer> OutputBuffer();
+    void KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer);
     RunResult Commit(size_t index, FileWork& work);
+    // How many files the workers may take ahead of the one being written: a few per worker
+    // keep every worker busy, more would only hold memory.
+    size_t Window() const { return 2 * static_cast<size_t>(m_options.jobs); }
     bool WrittenByThisRun(const std::string& path) const;
     bool EnsureFolders(const std::string& relative, std::string& text);
     void Show(const std::string& text);
@@ -173,8 +184,11 @@ private:
 
     // Shared with the workers, under m_mutex.
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_fileReady;           // the writing thread waits for its next file
+    std::condition_variable m_roomMade;            // workers wait for a place in the window
+    std::condition_variable m_budgetFreed;         // a worker waits for its file's bytes
     std::vector<std::unique_ptr<FileWork>> m_work; // by file index, while in flight
+    std::vector<std::unique_ptr<CByteBuffer>> m_keptOutputs;
     size_t m_nextClaim = 0;
     size_t m_nextCommit = 0;
     uint64_t m_reservedBytes = 0;
@@ -203,12 +217,15 @@ RunResult CBatchRun::Run() {
         }
         std::unique_ptr<FileWork> work = TakeFile(index);
         const RunResult result = Commit(index, *work);
+        KeepOutputBuffer(std::move(work->output));
         {
             const std::lock_guard lock(m_mutex);
             m_reservedBytes -= work->reserved;
             m_nextCommit = index + 1;
         }
-        m_changed.notify_all();
+        // One more place in the window; the budget waiters look again.
+        m_roomMade.notify_one();
+        m_budgetFreed.notify_all();
         work.reset();
         if (result == RunFailed || result == RunCancelled) {
             return result;
@@ -261,7 +278,8 @@ void CBatchRun::EndWorkers() {
         const std::lock_guard lock(m_mutex);
         m_ended = true;
     }
-    m_changed.notify_all();
+    m_roomMade.notify_all();
+    m_budgetFreed.notify_all();
     for (std::thread& worker : m_workers) {
         worker.join();
     }
@@ -273,13 +291,12 @@ void CBatchRun::WorkerLoop() {
     auto rewriter = std::make_unique<CNifRewriter>(&progress);
     rewriter->SetReferencePause(std::chrono::milliseconds(0));
     auto input = std::make_unique<CByteBuffer>(4096);
-    // Files far ahead of the writing wait: they would only hold memory.
-    const size_t window = 8 * static_cast<size_t>(m_options.jobs);
+    const size_t window = Window();
     for (;;) {
         size_t index = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] {
+            m_roomMade.wait(lock, [&] {
                 return m_ended || m_nextClaim >= m_names.size() ||
                        m_nextClaim < m_nextCommit + window;
             });
@@ -290,11 +307,12 @@ void CBatchRun::WorkerLoop() {
         }
         auto work = std::make_unique<FileWork>();
         try {
+            work->output = OutputBuffer();
             PrepareQuietly(index, *work, *rewriter, *input);
         } catch (const std::bad_alloc&) {
             work->redo = true;
         }
-        if (input->GetCapacity() > kKeptInputCapacity) {
+        if (input->GetCapacity() > kKeptCapacity) {
             input = std::make_unique<CByteBuffer>(4096);
         }
         {
@@ -302,7 +320,7 @@ void CBatchRun::WorkerLoop() {
             work->ready = true;
             m_work[index] = std::move(work);
         }
-        m_changed.notify_all();
+        m_fileReady.notify_one();
     }
 }
 
@@ -321,7 +339,7 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     const uint64_t need = 2 * static_cast<uint64_t>(size);
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] {
+        m_budgetFreed.wait(lock, [&] {
             return m_ended || index == m_nextCommit ||
                    m_reservedBytes + need <= m_options.memoryBudget;
         });
@@ -334,14 +352,56 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     if (!input.Resize(size) || !ReadFully(file.Get(), input.GetData(), size)) {
         return;
     }
-    const CCapture capture(work.log);
     RunResult outcome = RunDone;
-    rewriter.RewriteBuffer(input, work.output, m_rules, outcome);
+    {
+        const CCapture capture(work.log);
+        rewriter.RewriteBuffer(input, *work.output, m_rules, outcome);
+    }
     if (outcome == RunFailed) {
         return;
     }
     work.result = outcome;
     work.redo = false;
+    const bool toWrite = !m_options.dryRun &&
+                         (outcome == RunChanged || (outcome == RunDone && !m_options.onlyModified));
+    if (toWrite) {
+        WriteUnnamed(index, work);
+    }
+    // The rebuilt bytes are kept only for the writing thread, when they could not be written
+    // here.
+    uint64_t kept = 0;
+    if (toWrite && !work.unnamed.Written()) {
+        kept = work.output->GetLength();
+    } else {
+        KeepOutputBuffer(std::move(work.output));
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_reservedBytes -= work.reserved - kept;
+        work.reserved = kept;
+    }
+    m_budgetFreed.notify_all();
+}
+
+void CBatchRun::WriteUnnamed(size_t index, FileWork& work) {
+    // Only a new file: one that exists is replaced by the writing thread, which keeps its
+    // owner and mode and follows a link.
+    const std::string& name = m_names[index];
+    const std::string destination = JoinPath(m_destinationDir, name);
+    struct stat info {};
+    if (::lstat(destination.c_str(), &info) == 0 || errno != ENOENT) {
+        return;
+    }
+    // A sub-folder that does not exist yet is made when the file's turn comes; the file is
+    // written in the destination folder meanwhile and named into it then.
+    std::string folder = m_destinationDir;
+    if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+        const std::string parent = JoinPath(m_destinationDir, name.substr(0, slash));
+        if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            folder = parent;
+        }
+    }
+    work.unnamed.Write(folder, work.output->GetData(), work.output->GetLength());
 }
 
 void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
@@ -350,12 +410,15 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
     work.redo = false;
     const CCapture capture(work.log);
     try {
+        if (work.output == nullptr) {
+            work.output = OutputBuffer();
+        }
         if (!ReadWholeFile(source, m_input)) {
             work.result = RunFailed;
             return;
         }
         RunResult outcome = RunDone;
-        m_rewriter.RewriteBuffer(m_input, work.output, m_rules, outcome);
+        m_rewriter.RewriteBuffer(m_input, *work.output, m_rules, outcome);
         if (outcome == RunFailed) {
             LogOutOfMemory(source);
         }
@@ -373,8 +436,29 @@ std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
         return work;
     }
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_work[index] != nullptr && m_work[index]->ready; });
+    m_fileReady.wait(lock, [&] { return m_work[index] != nullptr && m_work[index]->ready; });
     return std::move(m_work[index]);
+}
+
+std::unique_ptr<CByteBuffer> CBatchRun::OutputBuffer() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_keptOutputs.empty()) {
+            std::unique_ptr<CByteBuffer> buffer = std::move(m_keptOutputs.back());
+            m_keptOutputs.pop_back();
+            return buffer;
+        }
+    }
+    return std::make_unique<CByteBuffer>(4096);
+}
+
+void CBatchRun::KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer) {
+    const std::lock_guard lock(m_mutex);
+    // One for each file that can be in flight at once.
+    if (buffer != nullptr && buffer->GetCapacity() <= kKeptCapacity &&
+        m_keptOutputs.size() <= Window()) {
+        m_keptOutputs.push_back(std::move(buffer));
+    }
 }
 
 bool CBatchRun::WrittenByThisRun(const std::string& path) const {
@@ -445,10 +529,21 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
         }
     } else {
         FileIdentity identity;
-        const CCapture capture(written);
-        if (!WriteWholeFile(destination, work.output, &identity)) {
-            Show(folders + name + work.log + written);
-            return RunFailed;
+        if (!work.unnamed.Written() || !work.unnamed.Name(destination, identity)) {
+            if (work.output == nullptr) {
+                // Written by a worker but not to be named there: rebuilt again, for the
+                // write that follows every rule of a replacement.
+                PrepareLogged(index, work);
+                if (work.result == RunFailed || work.result == RunCancelled) {
+                    Show(work.result == RunFailed ? folders + name + work.log : folders);
+                    return work.result;
+                }
+            }
+            const CCapture capture(written);
+            if (!WriteWholeFile(destination, *work.output, &identity)) {
+                Show(folders + name + work.log + written);
+                return RunFailed;
+            }
         }
         m_written.insert(identity);
     }

@@ -31,7 +31,9 @@ std::string Shortened(std::string text, size_t room) {
     if (room <= 3) {
         return text.substr(0, room);
     }
-    return "..." + text.substr(text.size() - (room - 3));
+    std::string shortened("...");
+    shortened.append(text, text.size() - (room - 3), std::string::npos);
+    return shortened;
 }
 
 } // namespace
@@ -91,7 +93,10 @@ void CTerminalProgress::MaybeDraw() {
     }
     m_lastDraw = now;
     m_bDrewOnce = true;
-    Write("\r" + Line() + "\033[K");
+    std::string text = Line();
+    text.insert(0, 1, '\r');
+    text.append("\033[K");
+    Write(text);
     m_bDrawn = true;
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -93,26 +94,25 @@ protected:
         return outcome;
     }
 
+    // The destination starts as a copy of start when one is given; in place, it is a copy of
+    // the source.
     void ExpectSameAsOneJob(const std::string& source, std::vector<std::string> options,
-                            bool inPlace = false) {
+                            bool inPlace = false, const std::string& start = "") {
         const std::string one = inPlace ? "one" : "out-one";
         const std::string many = inPlace ? "many" : "out-many";
-        if (inPlace) {
-            fs::remove_all(P(one));
-            fs::remove_all(P(many));
-            fs::copy(P(source), P(one),
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            fs::copy(P(source), P(many),
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        }
+        const std::string first = inPlace ? source : start;
+        const auto reset = [&](const std::string& destination) {
+            fs::remove_all(P(destination));
+            if (!first.empty()) {
+                fs::copy(P(first), P(destination),
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            }
+        };
+        reset(one);
         const Outcome expected = Batch(inPlace ? one : source, one, "-j1", options);
         for (const char* jobs : {"-j2", "-j5", "-j16"}) {
             SCOPED_TRACE(jobs);
-            fs::remove_all(P(many));
-            if (inPlace) {
-                fs::copy(P(source), P(many),
-                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            }
+            reset(many);
             const Outcome actual = Batch(inPlace ? many : source, many, jobs, options);
             EXPECT_EQ(actual.status, expected.status);
             EXPECT_EQ(actual.log, Replaced(expected.log, P(one), P(many)));
@@ -163,6 +163,43 @@ TEST_F(JobsTest, InPlaceWithLinksEachFileIsRewrittenOnce) {
     fs::create_hard_link(P("src/m002.nif"), P("src/m025-hard.nif"));
     ExpectSameAsOneJob("src", {}, true);
     ExpectSameAsOneJob("src", {"-r"}, true);
+}
+
+TEST_F(JobsTest, ExistingFilesAndLinksInTheDestinationAsWithOneJob) {
+    MakeModels(m_dir, "src", 20);
+    fs::create_directory(P("start"));
+    WriteFile("start/m003.nif", "an older output, replaced");
+    ::chmod(P("start/m003.nif").c_str(), 0600);
+    // Written through: the link's target is created, and its own turn passes it over.
+    fs::create_symlink("m007.nif", P("start/m005.nif"));
+    fs::create_directory(P("start/m009.nif")); // cannot be replaced
+    ExpectSameAsOneJob("src", {}, false, "start");
+    ExpectSameAsOneJob("src", {"--only-modified"}, false, "start");
+}
+
+TEST_F(JobsTest, AWriteThatFailsEndsTheRunAsWithOneJob) {
+    // Under a file size limit the larger models cannot be written, wherever they are written.
+    MakeModels(m_dir, "src", 30);
+    WriteFile("src/m000.nif", "NIF" + Ref("textures\\a.tga") + Filler(3)); // the first is small
+    std::map<std::string, std::pair<int, std::string>> runs;
+    for (const char* jobs : {"-j1", "-j4"}) {
+        fs::remove_all(P("out"));
+        fs::create_directory(P("out"));
+        clitest::SpawnOptions options;
+        options.fileSizeLimit = 200000;
+        clitest::CCliProcess process({"batch", P("src"), P("out"), jobs, "--end", ".tga", ".dds"},
+                                     options);
+        const int status = process.Finish();
+        runs[jobs] = {status, process.Out() + "|" + process.Err()};
+        runs[jobs].second += "|" + std::to_string(Files(P("out")).size());
+    }
+    EXPECT_TRUE(clitest::ExitedWith(runs["-j1"].first, kExitFailed));
+    EXPECT_EQ(runs["-j4"], runs["-j1"]);
+    EXPECT_NE(runs["-j1"].second.find("m006.nif copied.\n"
+                                      "m007.nif\n  textures\\m7.tga => textures\\m7.dds\n"
+                                      "Fatal error: could write output file"),
+              std::string::npos)
+        << runs["-j1"].second;
 }
 
 TEST_F(JobsTest, OneJobAgreesWithTheWindowsFolderRun) {

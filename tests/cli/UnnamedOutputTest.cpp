@@ -1,0 +1,63 @@
+#include "UnnamedOutput.h"
+
+#include "NifFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kBytes = "rebuilt model bytes";
+const auto* const kData = reinterpret_cast<const uint8_t*>(kBytes.data());
+
+TEST(UnnamedOutput, IsInvisibleUntilNamedAndThenHoldsEveryByte) {
+    fixture::CTempFolder dir;
+    CUnnamedOutput output;
+    ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+    EXPECT_TRUE(dir.Names().empty());
+    FileIdentity identity;
+    ASSERT_TRUE(output.Name(dir.File("m.nif"), identity));
+    EXPECT_EQ(dir.Read("m.nif"), kBytes);
+    FileIdentity named;
+    ASSERT_TRUE(IdentifyFile(dir.File("m.nif"), named));
+    EXPECT_EQ(identity, named);
+    EXPECT_FALSE(output.Written());
+}
+
+TEST(UnnamedOutput, ANewFileGetsTheModeUnderTheUmask) {
+    fixture::CTempFolder dir;
+    const mode_t old = ::umask(027);
+    CUnnamedOutput output;
+    const bool written = output.Write(dir.Path(), kData, kBytes.size());
+    ::umask(old);
+    ASSERT_TRUE(written);
+    FileIdentity identity;
+    ASSERT_TRUE(output.Name(dir.File("m.nif"), identity));
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.File("m.nif").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(UnnamedOutput, NeverTakesAnExistingNameAndLeavesNothingWhenNotNamed) {
+    fixture::CTempFolder dir;
+    dir.Write("m.nif", "the file that is there");
+    {
+        CUnnamedOutput output;
+        ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+        FileIdentity identity;
+        EXPECT_FALSE(output.Name(dir.File("m.nif"), identity));
+        EXPECT_FALSE(output.Name(dir.File("other.nif"), identity)) << "dropped after a try";
+    }
+    {
+        CUnnamedOutput output;
+        ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"m.nif"});
+    EXPECT_EQ(dir.Read("m.nif"), "the file that is there");
+    CUnnamedOutput output;
+    EXPECT_FALSE(output.Write(dir.File("missing"), kData, kBytes.size()));
+    EXPECT_FALSE(output.Written());
+}
+
+} // namespace

@@ -35,19 +35,30 @@ public:
     explicit CStreamLogSink(std::FILE* stream) : m_pStream(stream) {}
     void Append(const char* text) override {
         if (m_pStream != nullptr) {
+            // The progress line on the same terminal gives way, and waits for a line's end.
+            if (m_pLine != nullptr) {
+                m_pLine->Hide();
+            }
             std::fputs(text, m_pStream);
             NoteOutputError(m_pStream);
+            if (m_pLine != nullptr && *text != '\0') {
+                std::fflush(m_pStream);
+                m_pLine->SetLogMidLine(text[std::strlen(text) - 1] != '\n');
+            }
         } else {
             m_strKept += text;
         }
     }
     void Clear() override { m_strKept.clear(); }
     void Redirect(std::FILE* stream) { m_pStream = stream; }
+    // The progress line shown on the terminal that the stream writes to.
+    void ShareTerminal(CTerminalProgress* line) { m_pLine = line; }
     const std::string& Kept() const { return m_strKept; }
 
 private:
     std::FILE* m_pStream;
     std::string m_strKept;
+    CTerminalProgress* m_pLine = nullptr;
 };
 
 class CInterruptProgress : public IProgressSink {
@@ -121,6 +132,9 @@ void PrintJsonReference(std::FILE* out, size_t index, const TextureRef& ref) {
     std::fputs("\"}\n", out);
 }
 
+// A single-file run shows its progress line only once it has taken this long.
+constexpr std::chrono::milliseconds kSingleRunFirstDraw{400};
+
 int RunList(const CliRequest& request, std::FILE* out, std::FILE* err) {
     CScopedLogSink log(err);
     if (request.source.empty()) {
@@ -128,9 +142,14 @@ int RunList(const CliRequest& request, std::FILE* out, std::FILE* err) {
         return kExitFailed;
     }
     CInterruptProgress progress;
-    CNifRewriter rewriter(&progress);
+    // A file large enough to take more than a moment shows its progress on the terminal.
+    CTerminalProgress line(&progress, ::fileno(err), {kSingleRunFirstDraw});
+    line.SetSingleFile(request.source);
+    log.Sink().ShareTerminal(&line);
+    CNifRewriter rewriter(&line);
     std::vector<TextureRef> table;
     const RunResult result = rewriter.ListTextures(request.source, table);
+    line.Finish();
     if (result == RunDone) {
         for (size_t i = 0; i < table.size(); ++i) {
             if (request.json) {
@@ -158,12 +177,18 @@ int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
         return kExitFailed;
     }
     CInterruptProgress progress;
+    CTerminalProgress line(&progress, ::fileno(err), {kSingleRunFirstDraw});
+    line.SetSingleFile(request.source);
+    if (::isatty(::fileno(out)) == 1) {
+        log.Sink().ShareTerminal(&line);
+    }
     std::vector<TextureRef> table;
     // The listing's own lines matter only when it does not succeed.
     log.Sink().Redirect(nullptr);
-    const RunResult listed = CNifRewriter(&progress).ListTextures(request.source, table);
+    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table);
     log.Sink().Redirect(out);
     if (listed != RunDone) {
+        line.Finish();
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
@@ -175,15 +200,17 @@ int RunReplace(const CliRequest& request, std::FILE* out, std::FILE* err) {
     }
     for (const auto& [index, path] : request.newPaths) {
         if (index >= table.size()) {
+            line.Finish();
             std::fprintf(err, "varnhold-cli: %s lists entries 0 to %zu; there is no entry %u\n",
                          request.source.c_str(), table.size() - 1, index);
             return kExitUsage;
         }
         table[index].path = path;
     }
-    CNifRewriter rewriter(&progress);
-    return FinishSingleRun(rewriter.ReplaceTextures(request.source, request.destination, table),
-                           err);
+    CNifRewriter rewriter(&line);
+    const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
+    line.Finish();
+    return FinishSingleRun(result, err);
 }
 
 // Whether mkdir would create path; when not, errno says why, as mkdir would.

@@ -1,5 +1,8 @@
 #include "TerminalProgress.h"
 
+#include "Commands.h"
+#include "NifFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,8 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -187,6 +192,71 @@ TEST(TerminalProgress, SingleFileShowsThePositionAndLongNamesKeepTheirEndWithinT
     const size_t end = screen.find("\033[K");
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(end - first - 1, 39u) << "the line stays within the 40 columns, less one";
+}
+
+// Runs the command line in-process with standard error on the given descriptor and standard
+// output in a temporary file, whose text it returns.
+std::string RunWithStandardError(int errorFd, std::vector<std::string> args, int& status) {
+    std::FILE* err = ::fdopen(::dup(errorFd), "w");
+    std::FILE* out = std::tmpfile();
+    args.insert(args.begin(), "varnhold-cli");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    std::fclose(err);
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+        text.push_back(static_cast<char>(c));
+    }
+    std::fclose(out);
+    return text;
+}
+
+TEST(TerminalProgress, BatchShowsItsLineOnATerminalOnlyAndTheLogStaysTheSame) {
+    fixture::CTempFolder dir;
+    ::mkdir(dir.File("src").c_str(), 0777);
+    for (const char* name : {"a.nif", "b.nif", "c.nif"}) {
+        dir.Write(std::string("src/") + name, "NIF" + fixture::Ref("textures\\x.tga") + "\xEE");
+    }
+    const std::vector<std::string> args = {"batch", dir.File("src"), dir.File("dst"), "-j2",
+                                           "--end", ".tga",          ".dds"};
+    CPseudoTerminal terminal;
+    int status = -1;
+    const std::string onTerminal = RunWithStandardError(terminal.Terminal(), args, status);
+    EXPECT_EQ(status, kExitOk);
+    const std::string screen = terminal.Screen();
+    EXPECT_NE(screen.find("/3 files, "), std::string::npos) << screen;
+    ASSERT_GE(screen.size(), 4u);
+    EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K") << "cleared at the end";
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    const std::string inPipe = RunWithStandardError(pipeEnds[1], args, status);
+    EXPECT_EQ(status, kExitOk);
+    char byte = 0;
+    EXPECT_EQ(::read(pipeEnds[0], &byte, 1), -1) << "nothing on standard error in a pipe";
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    // The second run finds dst made already; otherwise the logs are the same.
+    EXPECT_EQ(onTerminal, "Created directory \"" + dir.File("dst") + "\".\n" + inPipe);
+}
+
+TEST(TerminalProgress, AQuickListingLeavesTheTerminalToItsLog) {
+    fixture::CTempFolder dir;
+    dir.Write("m.nif", "NIF" + fixture::Ref("textures\\x.dds") + "\xEE");
+    CPseudoTerminal terminal;
+    int status = -1;
+    const std::string table =
+        RunWithStandardError(terminal.Terminal(), {"list", dir.File("m.nif")}, status);
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_EQ(table, "0\t3\ttextures\\x.dds\n");
+    EXPECT_EQ(terminal.Screen(),
+              "Reading file.\nSearching for textures.\nOperation completed successfully.\n");
 }
 
 } // namespace

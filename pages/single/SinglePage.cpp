@@ -36,6 +36,9 @@ constexpr LayoutAnchor kAnchors[] = {
 
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
+// A bar painted at every report would cost a run more than its own work; at this pace it still
+// moves smoothly to the eye.
+constexpr qint64 kProgressPaintIntervalMs = 15;
 
 // How a value's bytes become the text of its edit: file names in the local 8-bit encoding,
 // texture path text as Latin-1; the flag is a 32-bit number.
@@ -230,9 +233,12 @@ bool CSinglePage::LoadTextureList() {
     const std::string source = FileName(text);
     // Taken before the file is read: a change while it is read then shows at the Replace.
     const FileStamp stamp = FileStamp::Of(source);
+    StartProgress();
     CNifRewriter rewriter(this);
     const RunResult result = rewriter.ListTextures(source, m_textures);
     if (result != RunDone) {
+        // The bar stays where the run stopped.
+        m_progress->setValue(m_nProgress);
         // Entries found before a failure or a stop have no rows, so they are not kept.
         m_textures.clear();
         if (result == RunCancelled) {
@@ -289,8 +295,11 @@ void CSinglePage::OnReplace() {
         m_textures[i].path = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
     }
     ToolApp()->m_bStopRequested = false;
+    StartProgress();
     CNifRewriter rewriter(this);
     const RunResult result = rewriter.ReplaceTextures(source, destination, m_textures);
+    // The last report, which the bar may not have shown yet.
+    m_progress->setValue(m_nProgress);
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
@@ -309,6 +318,11 @@ void CSinglePage::OnReplace() {
     } else if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
     }
+}
+
+void CSinglePage::StartProgress() {
+    m_nProgress = m_progress->value();
+    m_progressShown.invalidate();
 }
 
 void CSinglePage::FollowWrittenSource(const std::string& source, const std::string& destination) {
@@ -337,7 +351,11 @@ bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
     if (ToolApp()->m_bStopRequested) {
         return false;
     }
-    m_progress->setValue(static_cast<int>(fraction * kProgressRange));
+    m_nProgress = static_cast<int>(fraction * kProgressRange);
+    if (!m_progressShown.isValid() || m_progressShown.elapsed() >= kProgressPaintIntervalMs) {
+        m_progress->setValue(m_nProgress);
+        m_progressShown.start();
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "Registry.h"
 #include "TextureRef.h"
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +58,8 @@ private:
     void ClearTextures();
     // After a Replace from source to destination that wrote over the listed file: the table's
     // offsets and lengths follow the paths just written. The edits may have changed meanwhile.
+    // A run begins: its first report shows at once.
+    void StartProgress();
     void FollowWrittenSource(const std::string& source, const std::string& destination);
 
     // The listed file as it was when the table was taken from it, refreshed when a Replace
@@ -63,4 +67,7 @@ private:
     FileStamp m_sourceStamp;
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
+    // The position the run in progress reached, and when the bar last showed it.
+    int m_nProgress = 0;
+    QElapsedTimer m_progressShown;
 };

@@ -600,6 +600,39 @@ private slots:
         QVERIFY(!ToolApp()->IsRunning());
     }
 
+    // A listing stopped halfway leaves the bar where it stopped and no entries behind; a
+    // successful one puts the bar back to 0.
+    void stoppedListing() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        QVERIFY(w.Settle());
+        // Stop, as the Multi page's Stop button does, once the second entry is in the table.
+        QTimer stop;
+        stop.setInterval(0);
+        connect(&stop, &QTimer::timeout, this, [&] {
+            if (w.page->m_textures.size() >= 2) {
+                ToolApp()->m_bStopRequested = true;
+            }
+        });
+        stop.start();
+        w.Source()->setText(source);
+        QVERIFY(!w.page->LoadTextureList());
+        stop.stop();
+        QVERIFY(w.Log().endsWith(QStringLiteral("Searching for textures.\nAborted.\n")));
+        QVERIFY(w.Progress() > 0);
+        QVERIFY(w.Progress() < 1000);
+        QCOMPARE(w.List()->GetItemCount(), 0);
+        QVERIFY(w.page->m_textures.empty());
+        w.Replace();
+        QCOMPARE(w.Log(), QStringLiteral("File has no external texture references!\n"));
+        w.EnterSource(source);
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(w.Progress(), 0);
+    }
+
     // While a run of either page goes on, the page's run handlers do nothing and log nothing.
     void oneRunAtATime() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();

@@ -6,7 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QValidator>
 
 namespace {
@@ -22,15 +24,16 @@ public:
     }
 };
 
-// Opens its list below the field, whatever the style would do with the current entry.
-class CDropDownBelow : public QComboBox {
+// The application's style, except that a drop-down list opens below its field rather than
+// over it, whatever the style would do with the current entry.
+class CDropDownBelowStyle : public QProxyStyle {
 public:
-    using QComboBox::QComboBox;
-
-    void showPopup() override {
-        QComboBox::showPopup();
-        QWidget* popup = view()->window();
-        popup->move(popup->x(), mapToGlobal(QPoint(0, height())).y());
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -78,7 +81,10 @@ CRuleLocationDelegate::CRuleLocationDelegate(CRuleListCtrl* list)
 
 QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                              const QModelIndex&) const {
-    auto* combo = new CDropDownBelow(parent);
+    auto* combo = new QComboBox(parent);
+    auto* style = new CDropDownBelowStyle;
+    style->setParent(combo);
+    combo->setStyle(style);
     NameControl(combo, IDC_INPLACE_COMBO);
     combo->setAccessibleName(QStringLiteral("Location"));
     combo->setEditable(false);
@@ -108,4 +114,14 @@ void CRuleLocationDelegate::updateEditorGeometry(QWidget* editor,
                      m_pList->columnWidth(CRuleListModel::ColReplacement);
     editor->setGeometry(left, option.rect.top(), m_pList->viewport()->width() - left,
                         option.rect.height());
+}
+
+bool CRuleLocationDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        auto* combo = qobject_cast<QComboBox*>(object);
+        if (combo != nullptr && combo->view()->isVisible()) {
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

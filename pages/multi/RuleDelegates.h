@@ -38,6 +38,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+protected:
+    // The focus that goes to the drop-down's open list stays within the editor.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     CRuleListCtrl* m_pList;
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ void CRuleListCtrl::EndEdit(bool cancel) {
 }
 
 void CRuleListCtrl::ForgetEditor() {
+    m_bDropDownOnRelease = false;
     m_edit = nullptr;
     m_combo = nullptr;
     m_nEditItem = -1;
@@ -150,7 +152,13 @@ void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     edit(index);
     if (m_combo != nullptr) {
         m_combo->setFocus();
-        m_combo->showPopup();
+        // The list opens once the button is up: a list open under a held button would take
+        // the release outside it as a click that closes it.
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            m_combo->showPopup();
+        } else {
+            m_bDropDownOnRelease = true;
+        }
     } else if (m_edit != nullptr) {
         m_edit->setFocus();
     }
@@ -159,6 +167,16 @@ void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 void CRuleListCtrl::mousePressEvent(QMouseEvent* event) {
     EndEdit(false);
     QTableView::mousePressEvent(event);
+}
+
+void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (m_bDropDownOnRelease) {
+        m_bDropDownOnRelease = false;
+        if (m_combo != nullptr) {
+            m_combo->showPopup();
+        }
+    }
 }
 
 void CRuleListCtrl::resizeEvent(QResizeEvent* event) {

@@ -58,6 +58,7 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Called with the client area's new size: each column takes a third of its width.
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,4 +69,6 @@ private:
     void ForgetEditor();
 
     CRuleListModel m_model;
+    // The drop-down opened by a double-click shows its list at the button's release.
+    bool m_bDropDownOnRelease = false;
 };

@@ -48,8 +48,10 @@ struct Host {
         return list->visualRect(list->Model().index(row, column)).center();
     }
 
+    // A double-click as a mouse gives it: the button goes up again at the end.
     void DoubleClick(QPoint point) {
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, point);
     }
     void DoubleClickCell(int row, int column) { DoubleClick(Cell(row, column)); }
 

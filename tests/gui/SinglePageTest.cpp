@@ -6,8 +6,10 @@
 #include "LogEdit.h"
 #include "MainDlg.h"
 #include "ModalAnswer.h"
+#include "MultiPage.h"
 #include "PathEdit.h"
 #include "Registry.h"
+#include "RuleListCtrl.h"
 #include "SinglePage.h"
 #include "TextureListCtrl.h"
 
@@ -661,6 +663,61 @@ private slots:
             QVERIFY(!QFile::exists(dest));
             QCOMPARE(w.List()->GetItemCount(), 5);
         }
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QVERIFY(QFile::exists(dest));
+    }
+
+    // The same against a real run of the Multi page: Replace and a relisting pressed while it
+    // goes on do nothing, and the Multi run's log stays whole.
+    void oneRunAtATimeAgainstMultiRun() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        const QDir root(m_files->path());
+        root.mkpath(QStringLiteral("src"));
+        root.mkpath(QStringLiteral("dst"));
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(QFile::copy(source, root.filePath(QStringLiteral("src/m%1.nif").arg(i))));
+        }
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        auto* multi = w.window.findChild<CMultiPage*>();
+        multi->m_bCompletePopup = 0;
+        multi->SetReferencePause(std::chrono::milliseconds(1));
+        GetDlgItemAs<QLineEdit>(multi, IDC_MULTI_SOURCE)
+            ->setText(root.filePath(QStringLiteral("src")));
+        GetDlgItemAs<QLineEdit>(multi, IDC_MULTI_DEST)
+            ->setText(root.filePath(QStringLiteral("dst")));
+        multi->RuleList()->Model().AppendRow(RuleRow{QStringLiteral("Textures\\"),
+                                                     QStringLiteral("tex\\"),
+                                                     QStringLiteral("Beginning"), true});
+        w.window.SelectPage(0);
+        QVERIFY(w.Settle());
+        bool pressed = false;
+        QTimer during;
+        during.setInterval(0);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (pressed || !ToolApp()->IsRunning()) {
+                return;
+            }
+            pressed = true;
+            w.Item<QPushButton>(IDC_SINGLE_REPLACE)->click();
+            w.page->OnPathEntered(IDC_SINGLE_SOURCE);
+        });
+        during.start();
+        GetDlgItemAs<QPushButton>(multi, IDC_MULTI_START)->click();
+        during.stop();
+        QVERIFY(pressed);
+        QVERIFY(w.Settle());
+        QVERIFY(w.Log().endsWith(kDone));
+        QVERIFY(!w.Log().contains(QStringLiteral("Replacing textures.")));
+        QVERIFY(!w.Log().contains(QStringLiteral("Searching for textures.")));
+        QCOMPARE(QDir(root.filePath(QStringLiteral("dst"))).entryList(QDir::Files).size(), 20);
+        QVERIFY(!QFile::exists(dest));
+        QCOMPARE(w.List()->GetItemCount(), 5);
         w.Replace();
         QVERIFY(w.Log().endsWith(kDone));
         QVERIFY(QFile::exists(dest));

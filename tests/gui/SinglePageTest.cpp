@@ -778,6 +778,8 @@ private slots:
         QCOMPARE(w.List()->GetItemCount(), 5);
         QVERIFY(w.Log().endsWith(kDone));
 
+        // The destination picker starts from the source, whatever the destination says.
+        w.Dest()->setText(FilePath(QStringLiteral("sub/old.nif")));
         QString startFolder;
         bool save = false;
         ModalAnswer pickDest([&](QWidget* box) {

@@ -96,6 +96,12 @@ public:
     CFileDescriptor(const CFileDescriptor&) = delete;
     CFileDescriptor& operator=(const CFileDescriptor&) = delete;
     int Get() const { return m_fd; }
+    void Reset(int fd) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
@@ -164,7 +170,8 @@ private:
     // How many files the workers may take ahead of the one being written: a few per worker
     // keep every worker busy, more would only hold memory.
     size_t Window() const { return 2 * static_cast<size_t>(m_options.jobs); }
-    bool WrittenByThisRun(const std::string& path) const;
+    // Whether name, under the folder open as folder, leads to a file this run has written.
+    bool WrittenByThisRun(int folder, const std::string& name) const;
     bool EnsureFolders(const std::string& relative, std::string& text);
     void Show(const std::string& text);
 
@@ -180,6 +187,9 @@ private:
     std::set<FileIdentity> m_written;
     std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
     CByteBuffer m_input{4096};       // the writing thread's own reading
+    // The two folders, opened once: each file's name is looked up from them, not from the root.
+    CFileDescriptor m_sourceFolder{-1};
+    CFileDescriptor m_destinationFolder{-1};
     CNifRewriter m_rewriter{&m_stop};
 
     // Shared with the workers, under m_mutex.
@@ -206,6 +216,9 @@ RunResult CBatchRun::Run() {
         return RunCancelled;
     }
     m_work.resize(m_names.size());
+    m_sourceFolder.Reset(::open(m_sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Missing in a dry run: nothing under it then exists.
+    m_destinationFolder.Reset(::open(m_destinationDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (m_options.jobs > 1) {
         StartWorkers();
     }
@@ -327,8 +340,8 @@ void CBatchRun::WorkerLoop() {
 void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter,
                                CByteBuffer& input) {
     work.redo = true;
-    const std::string source = JoinPath(m_sourceDir, m_names[index]);
-    CFileDescriptor file(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    CFileDescriptor file(
+        ::openat(m_sourceFolder.Get(), m_names[index].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
@@ -387,21 +400,21 @@ void CBatchRun::WriteUnnamed(size_t index, FileWork& work) {
     // Only a new file: one that exists is replaced by the writing thread, which keeps its
     // owner and mode and follows a link.
     const std::string& name = m_names[index];
-    const std::string destination = JoinPath(m_destinationDir, name);
+    const int destination = m_destinationFolder.Get();
     struct stat info {};
-    if (::lstat(destination.c_str(), &info) == 0 || errno != ENOENT) {
+    if (::fstatat(destination, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
         return;
     }
     // A sub-folder that does not exist yet is made when the file's turn comes; the file is
     // written in the destination folder meanwhile and named into it then.
-    std::string folder = m_destinationDir;
+    std::string folder = ".";
     if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-        const std::string parent = JoinPath(m_destinationDir, name.substr(0, slash));
-        if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        const std::string parent = name.substr(0, slash);
+        if (::fstatat(destination, parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) {
             folder = parent;
         }
     }
-    work.unnamed.Write(folder, work.output->GetData(), work.output->GetLength());
+    work.unnamed.Write(destination, folder, work.output->GetData(), work.output->GetLength());
 }
 
 void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
@@ -461,9 +474,11 @@ void CBatchRun::KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer) {
     }
 }
 
-bool CBatchRun::WrittenByThisRun(const std::string& path) const {
-    FileIdentity identity;
-    return IdentifyFile(path, identity) && m_written.count(identity) != 0;
+bool CBatchRun::WrittenByThisRun(int folder, const std::string& name) const {
+    struct stat info {};
+    return ::fstatat(folder, name.c_str(), &info, 0) == 0 &&
+           m_written.count(
+               {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}) != 0;
 }
 
 bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
@@ -494,8 +509,14 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
     const std::string source = JoinPath(m_sourceDir, name);
     const std::string destination = JoinPath(m_destinationDir, name);
     // Rewriting a file written already would apply the rules twice, or overwrite the output of
-    // another name.
-    if (WrittenByThisRun(source) || WrittenByThisRun(destination)) {
+    // another name. A file written by a worker looks at its destination only when it cannot
+    // take the name: a name that is free was not written.
+    const bool unnamed = !work.redo && work.unnamed.Written();
+    const auto again = [&] {
+        return WrittenByThisRun(m_sourceFolder.Get(), name) ||
+               (!unnamed && WrittenByThisRun(m_destinationFolder.Get(), name));
+    };
+    if (again()) {
         Show(name + " skipped: already written by this run.\n");
         return RunDone;
     }
@@ -529,7 +550,12 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
         }
     } else {
         FileIdentity identity;
-        if (!work.unnamed.Written() || !work.unnamed.Name(destination, identity)) {
+        if (!work.unnamed.Written() ||
+            !work.unnamed.Name(m_destinationFolder.Get(), name, identity)) {
+            if (unnamed && WrittenByThisRun(m_destinationFolder.Get(), name)) {
+                Show(folders + name + " skipped: already written by this run.\n");
+                return RunDone;
+            }
             if (work.output == nullptr) {
                 // Written by a worker but not to be named there: rebuilt again, for the
                 // write that follows every rule of a replacement.

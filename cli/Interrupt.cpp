@@ -2,12 +2,16 @@
 
 #include "FileIo.h"
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0; // the signal that asked to stop, 0 while none
+// The signal that asked to stop, 0 while none. Atomic, not only volatile: a batch's worker
+// threads read it too. Lock-free, so the handler may write it.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signal) {
     if (g_stopSignal != 0) {
@@ -55,7 +59,8 @@ bool StopRequested() {
 }
 
 int StopExitStatus() {
-    return 128 + (g_stopSignal != 0 ? g_stopSignal : SIGINT);
+    const int signal = g_stopSignal;
+    return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 void RequestStop() {

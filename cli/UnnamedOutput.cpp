@@ -1,5 +1,6 @@
 #include "UnnamedOutput.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,10 +36,10 @@ void CUnnamedOutput::Drop() {
     }
 }
 
-bool CUnnamedOutput::Write(const std::string& folder, const uint8_t* data, size_t size) {
+bool CUnnamedOutput::Write(int at, const std::string& folder, const uint8_t* data, size_t size) {
     Drop();
     // 0666 under the umask, as a file created by name would get.
-    m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    m_fd = ::openat(at, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         return false;
     }
@@ -51,22 +52,29 @@ bool CUnnamedOutput::Write(const std::string& folder, const uint8_t* data, size_
     return true;
 }
 
-bool CUnnamedOutput::Name(const std::string& path, FileIdentity& identity) {
+bool CUnnamedOutput::Name(int at, const std::string& path, FileIdentity& identity) {
     if (m_fd < 0) {
         return false;
     }
-    bool named = ::linkat(m_fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
-    if (!named && (errno == ENOENT || errno == EPERM)) {
-        // Without the capability that an empty path needs, through the descriptor's entry in
-        // /proc.
+    // An empty path needs a capability that most users lack; once refused, the descriptor's
+    // entry in /proc serves instead.
+    static std::atomic<bool> s_emptyPathRefused{false};
+    bool named = false;
+    if (!s_emptyPathRefused.load(std::memory_order_relaxed)) {
+        named = ::linkat(m_fd, "", at, path.c_str(), AT_EMPTY_PATH) == 0;
+        if (!named && (errno == ENOENT || errno == EPERM)) {
+            s_emptyPathRefused = true;
+        }
+    }
+    if (!named && s_emptyPathRefused.load(std::memory_order_relaxed)) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        named = ::linkat(AT_FDCWD, self.c_str(), at, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
     // A local file system reports write errors at write; a close that fails still counts.
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     if (named && !closed) {
-        ::unlink(path.c_str());
+        ::unlinkat(at, path.c_str(), 0);
         named = false;
     }
     if (named) {

@@ -17,15 +17,16 @@ public:
     CUnnamedOutput(const CUnnamedOutput&) = delete;
     CUnnamedOutput& operator=(const CUnnamedOutput&) = delete;
 
-    // Writes the bytes to a new unnamed file in folder, with the mode a new file gets. False,
-    // leaving nothing, where the file system has no unnamed files or a step fails.
-    bool Write(const std::string& folder, const uint8_t* data, size_t size);
+    // Writes the bytes to a new unnamed file in the folder that path names, relative to the
+    // folder descriptor at (or AT_FDCWD), with the mode a new file gets. False, leaving nothing,
+    // where the file system has no unnamed files or a step fails.
+    bool Write(int at, const std::string& folder, const uint8_t* data, size_t size);
     bool Written() const { return m_fd >= 0; }
 
-    // Gives the written file the name path, which must not exist, in the same file system.
-    // False when it cannot be named there (nothing is then left under the name); the file
-    // itself is dropped either way.
-    bool Name(const std::string& path, FileIdentity& identity);
+    // Gives the written file the name path (relative to at), which must not exist, in the same
+    // file system. False when it cannot be named there (nothing is then left under the name);
+    // the file itself is dropped either way.
+    bool Name(int at, const std::string& path, FileIdentity& identity);
 
 private:
     void Drop();

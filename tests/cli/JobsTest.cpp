@@ -275,8 +275,12 @@ TEST_F(JobsTest, ASignalAtAnyMomentLeavesExactlyTheFilesLogged) {
         clitest::CCliProcess process({"batch", P("src"), P("out"), trial % 2 == 0 ? "-j4" : "-j2",
                                       kRules[0], kRules[1], kRules[2], kRules[3], kRules[4],
                                       kRules[5], kRules[6], kRules[7], kRules[8]});
-        // Somewhere from before the first file to near the end of the run.
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        // Every fourth at once, the others once the run has begun (its first file is logged),
+        // somewhere from there to near its end.
+        if (trial % 4 != 0) {
+            process.WaitFor("m000.nif");
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        }
         process.Signal(signal);
         const int status = process.Finish();
         if (WIFSIGNALED(status)) {
@@ -326,6 +330,9 @@ long PeakKilobytes(std::vector<std::string> args, int& status) {
 }
 
 TEST_F(JobsTest, FilesInFlightStayWithinTheMemoryBudget) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory makes the figure meaningless";
+#endif
     // Eight models of 32 MiB: eight workers holding one each would take 512 MiB.
     constexpr size_t kSize = 32u << 20;
     fs::create_directory(P("big"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -14,10 +15,10 @@ const auto* const kData = reinterpret_cast<const uint8_t*>(kBytes.data());
 TEST(UnnamedOutput, IsInvisibleUntilNamedAndThenHoldsEveryByte) {
     fixture::CTempFolder dir;
     CUnnamedOutput output;
-    ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+    ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
     EXPECT_TRUE(dir.Names().empty());
     FileIdentity identity;
-    ASSERT_TRUE(output.Name(dir.File("m.nif"), identity));
+    ASSERT_TRUE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
     EXPECT_EQ(dir.Read("m.nif"), kBytes);
     FileIdentity named;
     ASSERT_TRUE(IdentifyFile(dir.File("m.nif"), named));
@@ -29,11 +30,11 @@ TEST(UnnamedOutput, ANewFileGetsTheModeUnderTheUmask) {
     fixture::CTempFolder dir;
     const mode_t old = ::umask(027);
     CUnnamedOutput output;
-    const bool written = output.Write(dir.Path(), kData, kBytes.size());
+    const bool written = output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size());
     ::umask(old);
     ASSERT_TRUE(written);
     FileIdentity identity;
-    ASSERT_TRUE(output.Name(dir.File("m.nif"), identity));
+    ASSERT_TRUE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
     struct stat info {};
     ASSERT_EQ(::stat(dir.File("m.nif").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -44,19 +45,20 @@ TEST(UnnamedOutput, NeverTakesAnExistingNameAndLeavesNothingWhenNotNamed) {
     dir.Write("m.nif", "the file that is there");
     {
         CUnnamedOutput output;
-        ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+        ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
         FileIdentity identity;
-        EXPECT_FALSE(output.Name(dir.File("m.nif"), identity));
-        EXPECT_FALSE(output.Name(dir.File("other.nif"), identity)) << "dropped after a try";
+        EXPECT_FALSE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
+        EXPECT_FALSE(output.Name(AT_FDCWD, dir.File("other.nif"), identity))
+            << "dropped after a try";
     }
     {
         CUnnamedOutput output;
-        ASSERT_TRUE(output.Write(dir.Path(), kData, kBytes.size()));
+        ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"m.nif"});
     EXPECT_EQ(dir.Read("m.nif"), "the file that is there");
     CUnnamedOutput output;
-    EXPECT_FALSE(output.Write(dir.File("missing"), kData, kBytes.size()));
+    EXPECT_FALSE(output.Write(AT_FDCWD, dir.File("missing"), kData, kBytes.size()));
     EXPECT_FALSE(output.Written());
 }
 

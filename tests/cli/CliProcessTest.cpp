@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,16 @@ std::string BigModel(size_t size) {
     const std::string third = Filler(size / 3);
     return Filler(16) + Ref("textures\\a.dds") + third + Ref("textures\\b.dds") + third +
            Ref("textures\\c.dds") + Filler(16);
+}
+
+// The whole file, read in one piece: the byte-by-byte reading of the fixture is slow in
+// sanitizer builds for files this size.
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string SmallModel() {
@@ -115,7 +127,7 @@ TEST_F(CliProcessTest, ASignalDuringTheWriteNeverLeavesAPartOrATemporaryFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = m_dir.Read("big.nif");
+        const std::string before = ReadAll(P("big.nif"));
         CCliProcess cli({"replace", P("big.nif"), P("big.nif"), "0=x.dds"});
         // A named temporary file would show the write too, whatever the output says.
         ASSERT_TRUE(cli.WaitFor("Writing output.\n", [&] { return m_dir.Names().size() > 1; }));
@@ -126,8 +138,8 @@ TEST_F(CliProcessTest, ASignalDuringTheWriteNeverLeavesAPartOrATemporaryFile) {
         }
         const int status = cli.Finish();
         EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"big.nif"});
-        const std::string after = m_dir.Read("big.nif");
-        const bool done = after.size() == replaced.size() && after == replaced;
+        const std::string after = ReadAll(P("big.nif"));
+        const bool done = after == replaced;
         EXPECT_TRUE(done || after == before) << "the file is neither the old nor the new one";
         if (ExitedWith(status, 0)) {
             EXPECT_TRUE(done) << "success reported, but the file was not replaced";

@@ -444,8 +444,14 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
 
 std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
     if (m_workers.empty()) {
+        // One job: the same steps on this thread, one file at a time.
         auto work = std::make_unique<FileWork>();
-        PrepareLogged(index, *work);
+        try {
+            work->output = OutputBuffer();
+            PrepareQuietly(index, *work, m_rewriter, m_input);
+        } catch (const std::bad_alloc&) {
+            work->redo = true;
+        }
         return work;
     }
     std::unique_lock lock(m_mutex);

@@ -104,6 +104,15 @@ bool MultiRunCase(const BenchSetup& setup) {
     std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
                                                                     : ratio <= 1.3 ? "met"
                                                                                    : "missed");
+    // The same run with the page's log lines collected instead of shown: what the log pane
+    // costs, apart from the page's own serving of the window and drawing of the bars.
+    const BenchSide withoutPane{"Multi page Start, no pane", [&] { MakeEmptyFolder(pageOut); },
+                                [&] {
+                                    SetLogSink(&engineLog);
+                                    page->OnStart();
+                                    SetLogSink(log);
+                                }};
+    CompareSides("Multi run, log pane detached", setup, engine, withoutPane);
     window.close();
     return ok;
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 namespace {
@@ -78,11 +79,24 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double TimeOnce(const BenchSide& side) {
+struct Timing {
+    double wall = 0; // seconds on the clock
+    double cpu = 0;  // seconds of processor time of the whole process, every thread counted
+};
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+Timing TimeOnce(const BenchSide& side) {
     side.prepare();
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     side.run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            ProcessCpuSeconds() - cpuStart};
 }
 
 } // namespace
@@ -96,18 +110,24 @@ double CompareSides(const char* title, const BenchSetup& setup, const BenchSide&
                     const BenchSide& second) {
     TimeOnce(first);
     TimeOnce(second);
-    std::vector<double> firstTimes;
-    std::vector<double> secondTimes;
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
     for (int run = 0; run < setup.runs; ++run) {
-        firstTimes.push_back(TimeOnce(first));
-        secondTimes.push_back(TimeOnce(second));
+        int side = 0;
+        for (const BenchSide* timed : {&first, &second}) {
+            const Timing timing = TimeOnce(*timed);
+            wall[side].push_back(timing.wall);
+            cpu[side].push_back(timing.cpu);
+            ++side;
+        }
     }
-    const double firstMedian = Median(firstTimes);
-    const double secondMedian = Median(secondTimes);
-    const double ratio = secondMedian / firstMedian;
-    std::printf("%s, %d files, median of %d runs:\n", title, setup.files, setup.runs);
-    std::printf("  %-28s %8.3f s\n", first.name, firstMedian);
-    std::printf("  %-28s %8.3f s  (%.2f times the first)\n", second.name, secondMedian, ratio);
+    const double ratio = Median(wall[1]) / Median(wall[0]);
+    std::printf("%s, %d files, median of %d runs (wall clock; processor time in brackets):\n",
+                title, setup.files, setup.runs);
+    std::printf("  %-28s %8.3f s  (%.3f s)\n", first.name, Median(wall[0]), Median(cpu[0]));
+    std::printf("  %-28s %8.3f s  (%.3f s)  %.2f times the first (%.2f in processor time)\n",
+                second.name, Median(wall[1]), Median(cpu[1]), ratio,
+                Median(cpu[1]) / Median(cpu[0]));
     return ratio;
 }
 

@@ -48,8 +48,9 @@ constexpr LayoutAnchor kAnchors[] = {
 // The placeholder texts of a new row: they keep it out of every run until replaced.
 constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
-// The longest time between two servings of the window's events during a run.
-constexpr qint64 kFrameMs = 16;
+// The longest time between two servings of the window's events during a run: the bars move
+// 30 times a second and a click on Stop is seen within this time.
+constexpr qint64 kFrameMs = 33;
 // Room for the longest folder path the system takes.
 constexpr uint32_t kFolderBufferSize = 4096;
 
@@ -473,9 +474,9 @@ void CMultiPage::OnStart() {
 
 bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
     CToolApp* app = ToolApp();
-    // The bars' state is noted at every report; the window is served and the bars drawn at
-    // most once a frame, which keeps Stop and the window as responsive as drawing at every
-    // report would, without the run waiting on the drawing.
+    // The bars' state is noted at every report; once a frame the bars take it and the window's
+    // events are served, which draws the bars and the log pane together and lets a click on
+    // Stop in. Drawing at every report would make the window, not the engine, set the pace.
     if (current > 0) {
         m_progress.filePosition = current;
     } else {
@@ -486,15 +487,17 @@ bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
         return !app->m_bStopRequested;
     }
     m_progress.clock.start();
-    if (!app->PumpMessages() || app->m_bStopRequested) {
-        return false;
+    for (QProgressBar* bar : {m_contentBar, m_fileBar}) {
+        // A bar would draw itself at once at each change; it is drawn by the serving below.
+        bar->setUpdatesEnabled(false);
     }
     if (m_fileBar->maximum() != m_progress.fileTotal) {
         m_fileBar->setRange(0, m_progress.fileTotal);
     }
-    m_fileBar->setValue(m_progress.filePosition);
     m_contentBar->setValue(m_progress.contentPosition);
-    m_contentBar->repaint();
-    m_fileBar->repaint();
-    return true;
+    m_fileBar->setValue(m_progress.filePosition);
+    for (QProgressBar* bar : {m_contentBar, m_fileBar}) {
+        bar->setUpdatesEnabled(true);
+    }
+    return app->PumpMessages() && !app->m_bStopRequested;
 }

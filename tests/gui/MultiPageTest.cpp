@@ -385,7 +385,8 @@ void MultiPageTest::runEqualsCommandLine() {
     VARNHOLD_QSKIP_WITHOUT_CORPUS();
     QFETCH(bool, onlyModified);
     const QDir root(m_dir.path());
-    const QString source = CopyCorpus(root, QStringLiteral("src"), 1);
+    // Three copies of each model: enough files for the bars to be drawn several times.
+    const QString source = CopyCorpus(root, QStringLiteral("src"), 3);
     root.mkpath(QStringLiteral("window"));
     root.mkpath(QStringLiteral("cli"));
     QStringList arguments = {QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))};

@@ -16,6 +16,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -453,6 +454,43 @@ TEST(FileIoTest, WritesNeverChangeTheUmask) {
     done = true;
     watcher.join();
     EXPECT_EQ(changed, 0) << "the umask was seen as " << std::oct << (changed - 1);
+}
+
+extern "C" void EndFromTheHandler(int) {
+    RemovePendingTemporaryFile();
+    ::_exit(99);
+}
+
+// A process that ends from a signal handler in the middle of a write leaves nothing behind
+// when the handler removes the pending name first. The signal is real and comes during the
+// write: SIGXFSZ, raised by the write that passes a file size limit.
+TEST(FileIoTest, AHandlerEndingTheProcessMidWriteLeavesNothingBehind) {
+    for (const TemporaryFile temporary :
+         {TemporaryFile::UnnamedWherePossible, TemporaryFile::Named}) {
+        SCOPED_TRACE(temporary == TemporaryFile::Named ? "named" : "unnamed");
+        CTempFolder folder;
+        folder.Write("out.nif", "old content");
+        const std::string path = folder.File("out.nif");
+        const std::string bytes(1 << 20, 'n');
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sigaction action {};
+            action.sa_handler = EndFromTheHandler;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGXFSZ, &action, nullptr);
+            const rlimit small{65536, 65536};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            ReplaceFileContents(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                nullptr, temporary);
+            ::_exit(0); // the write did not raise the signal
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 99) << status;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
+        EXPECT_EQ(folder.Read("out.nif"), "old content");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FileIo.h"
 
 #include "FailureReason.h"
+#include "FileDescriptor.h"
 #include "Log.h"
 
 #include <algorithm>
@@ -18,27 +19,6 @@ namespace {
 
 // As many links as the system itself follows before it reports a loop.
 constexpr int kMaxLinkHops = 40;
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // The temporary name that a signal handler may remove: the folder's descriptor and the name
 // in it. The name is complete before the descriptor is published, and withdrawn before the

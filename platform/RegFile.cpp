@@ -1,5 +1,6 @@
 #include "RegFile.h"
 
+#include "FileDescriptor.h"
 #include "FileIo.h"
 
 #include <cerrno>
@@ -488,31 +489,12 @@ void AppendKey(std::string& out, const CRegKey& key, const std::string& path, bo
     }
 }
 
-// An open descriptor, closed when it goes.
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd) : m_fd(fd) {}
-    ~CDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 enum class ReadResult { Missing, Read, Failed };
 
 // The whole content of path. Opened without blocking, so that a pipe in the file's place
 // cannot stall the start; anything but a regular file counts as failed.
 ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
-    CDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     }
@@ -663,7 +645,7 @@ std::string KeepAsideRegFile(const std::string& path, std::string_view bytes) {
         if (i > 0) {
             name += '.' + std::to_string(i);
         }
-        CDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        CFileDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (file.Get() < 0) {
             if (errno == EEXIST) {
                 continue;

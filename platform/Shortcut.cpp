@@ -1,5 +1,7 @@
 #include "Shortcut.h"
 
+#include "FileDescriptor.h"
+
 #include <climits>
 #include <fcntl.h>
 #include <string_view>
@@ -12,23 +14,6 @@ namespace {
 
 // Desktop entries are small; anything larger is not one.
 constexpr off_t kMaxDesktopEntrySize = 64 * 1024;
-
-// Closes the descriptor it holds.
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd) : m_fd(fd) {}
-    ~CDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kSpace = " \t\n\v\f\r";
@@ -80,7 +65,7 @@ std::string ReadSymbolicLink(const std::string& path) {
 // The whole of a small regular file; opened without blocking, so a pipe named like a desktop
 // entry cannot stall the drop.
 bool ReadSmallFile(const std::string& path, std::string& content) {
-    CDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > kMaxDesktopEntrySize) {

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -30,6 +33,9 @@ constexpr uint32_t kKeptCapacity = 4u << 20;
 // Log lines of the calling thread go to a file's text while one is set, to the output
 // otherwise; a worker's lines always go to the text of the file it works on.
 thread_local std::string* t_pCapture = nullptr;
+
+// The buffer each thread keeps for its next rebuilt file.
+thread_local std::unique_ptr<CByteBuffer> t_pSpareOutput;
 
 class CRoutingLogSink : public ILogSink {
 public:
@@ -76,8 +82,7 @@ private:
 
 // One file of the run, from its reading to its writing.
 struct FileWork {
-    bool ready = false; // the worker is done with it
-    bool redo = false;  // the worker met a failure: the writing thread does it again, logged
+    bool redo = false; // the worker met a failure: the writing thread does it again, logged
     RunResult result = RunFailed;
     std::string log;                     // the lines logged after the file's name
     std::unique_ptr<CByteBuffer> output; // null once written here, or when not to be written
@@ -162,14 +167,25 @@ private:
     void PrepareLogged(size_t index, FileWork& work);
     // A worker writes a new destination file without a name, where it can.
     void WriteUnnamed(size_t index, FileWork& work);
+    // Whether entry was in the destination's folder (relative) when a worker first looked
+    // there: a listing once per folder instead of a lookup of every name, which would wait
+    // on the folder that the writing thread is adding names to.
+    bool DestinationEntryExists(const std::string& folder, const std::string& entry,
+                                bool& folderExists);
     std::unique_ptr<FileWork> TakeFile(size_t index);
+    // Holds need bytes of the budget for file index, waiting while others hold too much (the
+    // file whose turn it is never waits); false when the run ended meanwhile.
+    bool ReserveBudget(size_t index, uint64_t need);
+    void ReleaseBudget(uint64_t bytes);
+    void WakeWaitingWorkers();
     // A buffer for a rebuilt file, from the kept ones when there is one.
     std::unique_ptr<CByteBuffer> OutputBuffer();
     void KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer);
     RunResult Commit(size_t index, FileWork& work);
-    // How many files the workers may take ahead of the one being written: a few per worker
-    // keep every worker busy, more would only hold memory.
-    size_t Window() const { return 2 * static_cast<size_t>(m_options.jobs); }
+    // How many files the workers may take ahead of the one being written: enough that small
+    // files keep every worker busy while one works on a large one. The memory budget bounds
+    // their bytes, this their open files.
+    size_t Window() const { return 16 * static_cast<size_t>(m_options.jobs); }
     // Whether name, under the folder open as folder, leads to a file this run has written.
     bool WrittenByThisRun(int folder, const std::string& name) const;
     bool EnsureFolders(const std::string& relative, std::string& text);
@@ -194,14 +210,24 @@ private:
 
     // Shared with the workers, under m_mutex.
     std::mutex m_mutex;
-    std::condition_variable m_fileReady;           // the writing thread waits for its next file
-    std::condition_variable m_roomMade;            // workers wait for a place in the window
-    std::condition_variable m_budgetFreed;         // a worker waits for its file's bytes
-    std::vector<std::unique_ptr<FileWork>> m_work; // by file index, while in flight
-    std::vector<std::unique_ptr<CByteBuffer>> m_keptOutputs;
-    size_t m_nextClaim = 0;
-    size_t m_nextCommit = 0;
-    uint64_t m_reservedBytes = 0;
+    std::condition_variable m_fileReady;   // the writing thread waits for its next file
+    std::condition_variable m_roomMade;    // workers wait for a place in the window
+    std::condition_variable m_budgetFreed; // a worker waits for its file's bytes
+    // By file index: set by the worker that did it, taken by the writing thread.
+    std::unique_ptr<std::atomic<FileWork*>[]> m_slots;
+
+    struct FolderEntries {
+        bool exists = false;
+        std::unordered_set<std::string> names;
+    };
+    std::mutex m_listingMutex;
+    std::map<std::string, FolderEntries> m_destinationEntries;
+    std::atomic<size_t> m_nextClaim{0};
+    std::atomic<size_t> m_nextCommit{0}; // changed under m_mutex
+    std::atomic<int> m_workersWaiting{0};
+    std::atomic<bool> m_committerWaiting{false};
+    std::atomic<uint64_t> m_reservedBytes{0};
+    std::atomic<int> m_budgetWaiters{0};
     std::atomic<bool> m_ended{false}; // set under m_mutex, read by the workers' reports
     std::vector<std::thread> m_workers;
 };
@@ -215,7 +241,7 @@ RunResult CBatchRun::Run() {
     if (!m_stop.OnProgress(0, total, 0.0f)) {
         return RunCancelled;
     }
-    m_work.resize(m_names.size());
+    m_slots = std::make_unique<std::atomic<FileWork*>[]>(m_names.size());
     m_sourceFolder.Reset(::open(m_sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     // Missing in a dry run: nothing under it then exists.
     m_destinationFolder.Reset(::open(m_destinationDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -231,14 +257,14 @@ RunResult CBatchRun::Run() {
         std::unique_ptr<FileWork> work = TakeFile(index);
         const RunResult result = Commit(index, *work);
         KeepOutputBuffer(std::move(work->output));
-        {
-            const std::lock_guard lock(m_mutex);
-            m_reservedBytes -= work->reserved;
-            m_nextCommit = index + 1;
+        // One more place in the window, and the next file may go beyond the budget.
+        m_nextCommit = index + 1;
+        // Waiting workers are woken a quarter window at a time, not at every file: each wake-up
+        // lets only one of them go on.
+        if (m_workersWaiting > 0 && (index + 1) % std::max<size_t>(1, Window() / 4) == 0) {
+            WakeWaitingWorkers();
         }
-        // One more place in the window; the budget waiters look again.
-        m_roomMade.notify_one();
-        m_budgetFreed.notify_all();
+        ReleaseBudget(work->reserved);
         work.reset();
         if (result == RunFailed || result == RunCancelled) {
             return result;
@@ -297,6 +323,10 @@ void CBatchRun::EndWorkers() {
         worker.join();
     }
     m_workers.clear();
+    // Files done ahead of a run that ended: their unnamed files go with them.
+    for (size_t index = 0; m_slots != nullptr && index < m_names.size(); ++index) {
+        delete m_slots[index].exchange(nullptr);
+    }
 }
 
 void CBatchRun::WorkerLoop() {
@@ -306,17 +336,18 @@ void CBatchRun::WorkerLoop() {
     auto input = std::make_unique<CByteBuffer>(4096);
     const size_t window = Window();
     for (;;) {
-        size_t index = 0;
-        {
+        const size_t index = m_nextClaim++;
+        if (index >= m_names.size()) {
+            return;
+        }
+        if (index >= m_nextCommit + window) {
             std::unique_lock lock(m_mutex);
-            m_roomMade.wait(lock, [&] {
-                return m_ended || m_nextClaim >= m_names.size() ||
-                       m_nextClaim < m_nextCommit + window;
-            });
-            if (m_ended || m_nextClaim >= m_names.size()) {
-                return;
-            }
-            index = m_nextClaim++;
+            ++m_workersWaiting;
+            m_roomMade.wait(lock, [&] { return m_ended || index < m_nextCommit + window; });
+            --m_workersWaiting;
+        }
+        if (m_ended) {
+            return;
         }
         auto work = std::make_unique<FileWork>();
         try {
@@ -328,12 +359,11 @@ void CBatchRun::WorkerLoop() {
         if (input->GetCapacity() > kKeptCapacity) {
             input = std::make_unique<CByteBuffer>(4096);
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            work->ready = true;
-            m_work[index] = std::move(work);
+        m_slots[index] = work.release();
+        if (m_committerWaiting) {
+            { const std::lock_guard lock(m_mutex); }
+            m_fileReady.notify_one();
         }
-        m_fileReady.notify_one();
     }
 }
 
@@ -350,18 +380,10 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     const auto size = static_cast<uint32_t>(info.st_size);
     // Input and output; the file whose turn it is goes ahead whatever the others hold.
     const uint64_t need = 2 * static_cast<uint64_t>(size);
-    {
-        std::unique_lock lock(m_mutex);
-        m_budgetFreed.wait(lock, [&] {
-            return m_ended || index == m_nextCommit ||
-                   m_reservedBytes + need <= m_options.memoryBudget;
-        });
-        if (m_ended) {
-            return;
-        }
-        m_reservedBytes += need;
-        work.reserved = need;
+    if (!ReserveBudget(index, need)) {
+        return;
     }
+    work.reserved = need;
     if (!input.Resize(size) || !ReadFully(file.Get(), input.GetData(), size)) {
         return;
     }
@@ -388,33 +410,89 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     } else {
         KeepOutputBuffer(std::move(work.output));
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        m_reservedBytes -= work.reserved - kept;
-        work.reserved = kept;
+    ReleaseBudget(work.reserved - kept);
+    work.reserved = kept;
+}
+
+bool CBatchRun::ReserveBudget(size_t index, uint64_t need) {
+    const auto fits = [&] {
+        uint64_t held = m_reservedBytes;
+        while (held + need <= m_options.memoryBudget || index == m_nextCommit) {
+            if (m_reservedBytes.compare_exchange_weak(held, held + need)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (fits()) {
+        return true;
     }
-    m_budgetFreed.notify_all();
+    std::unique_lock lock(m_mutex);
+    ++m_budgetWaiters;
+    m_budgetFreed.wait(lock, [&] { return m_ended || fits(); });
+    --m_budgetWaiters;
+    if (m_ended) {
+        // Given back: the file will not be read.
+        lock.unlock();
+        ReleaseBudget(need);
+        return false;
+    }
+    return true;
+}
+
+void CBatchRun::WakeWaitingWorkers() {
+    { const std::lock_guard lock(m_mutex); }
+    m_roomMade.notify_all();
+}
+
+void CBatchRun::ReleaseBudget(uint64_t bytes) {
+    m_reservedBytes -= bytes;
+    if (m_budgetWaiters > 0) {
+        { const std::lock_guard lock(m_mutex); }
+        m_budgetFreed.notify_all();
+    }
 }
 
 void CBatchRun::WriteUnnamed(size_t index, FileWork& work) {
     // Only a new file: one that exists is replaced by the writing thread, which keeps its
     // owner and mode and follows a link.
     const std::string& name = m_names[index];
-    const int destination = m_destinationFolder.Get();
-    struct stat info {};
-    if (::fstatat(destination, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    const size_t slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : name.substr(0, slash);
+    const std::string entry = slash == std::string::npos ? name : name.substr(slash + 1);
+    bool folderExists = false;
+    if (DestinationEntryExists(parent, entry, folderExists)) {
         return;
     }
     // A sub-folder that does not exist yet is made when the file's turn comes; the file is
     // written in the destination folder meanwhile and named into it then.
-    std::string folder = ".";
-    if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-        const std::string parent = name.substr(0, slash);
-        if (::fstatat(destination, parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) {
-            folder = parent;
+    work.unnamed.Write(m_destinationFolder.Get(), folderExists ? parent : ".",
+                       work.output->GetData(), work.output->GetLength());
+}
+
+bool CBatchRun::DestinationEntryExists(const std::string& folder, const std::string& entry,
+                                       bool& folderExists) {
+    const std::lock_guard lock(m_listingMutex);
+    auto listed = m_destinationEntries.find(folder);
+    if (listed == m_destinationEntries.end()) {
+        FolderEntries entries;
+        const int fd =
+            ::openat(m_destinationFolder.Get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (DIR* dir = ::fdopendir(fd)) {
+                entries.exists = true;
+                while (const dirent* found = ::readdir(dir)) {
+                    entries.names.insert(found->d_name);
+                }
+                ::closedir(dir);
+            } else {
+                ::close(fd);
+            }
         }
+        listed = m_destinationEntries.emplace(folder, std::move(entries)).first;
     }
-    work.unnamed.Write(destination, folder, work.output->GetData(), work.output->GetLength());
+    folderExists = listed->second.exists;
+    return listed->second.names.count(entry) != 0;
 }
 
 void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
@@ -454,29 +532,38 @@ std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
         }
         return work;
     }
-    std::unique_lock lock(m_mutex);
-    m_fileReady.wait(lock, [&] { return m_work[index] != nullptr && m_work[index]->ready; });
-    return std::move(m_work[index]);
+    // A short wait for the next file costs less spent here than sleeping and being woken.
+    FileWork* work = m_slots[index];
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (work == nullptr && std::chrono::steady_clock::now() < spinUntil) {
+        std::this_thread::yield();
+        work = m_slots[index];
+    }
+    if (work == nullptr) {
+        // The worker of this very file may be waiting for room.
+        if (m_workersWaiting > 0) {
+            WakeWaitingWorkers();
+        }
+        std::unique_lock lock(m_mutex);
+        m_committerWaiting = true;
+        m_fileReady.wait(lock, [&] { return (work = m_slots[index]) != nullptr; });
+        m_committerWaiting = false;
+    }
+    m_slots[index] = nullptr;
+    return std::unique_ptr<FileWork>(work);
 }
 
 std::unique_ptr<CByteBuffer> CBatchRun::OutputBuffer() {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_keptOutputs.empty()) {
-            std::unique_ptr<CByteBuffer> buffer = std::move(m_keptOutputs.back());
-            m_keptOutputs.pop_back();
-            return buffer;
-        }
+    if (t_pSpareOutput != nullptr) {
+        return std::move(t_pSpareOutput);
     }
     return std::make_unique<CByteBuffer>(4096);
 }
 
 void CBatchRun::KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer) {
-    const std::lock_guard lock(m_mutex);
-    // One for each file that can be in flight at once.
-    if (buffer != nullptr && buffer->GetCapacity() <= kKeptCapacity &&
-        m_keptOutputs.size() <= Window()) {
-        m_keptOutputs.push_back(std::move(buffer));
+    // A worker gives its buffer back as soon as the file is written, so one each is enough.
+    if (buffer != nullptr && buffer->GetCapacity() <= kKeptCapacity && t_pSpareOutput == nullptr) {
+        t_pSpareOutput = std::move(buffer);
     }
 }
 

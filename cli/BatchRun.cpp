@@ -185,7 +185,9 @@ private:
     // How many files the workers may take ahead of the one being written: enough that small
     // files keep every worker busy while one works on a large one. The memory budget bounds
     // their bytes, this their open files.
-    size_t Window() const { return 16 * static_cast<size_t>(m_options.jobs); }
+    size_t Window() const {
+        return std::min<size_t>(16 * static_cast<size_t>(m_options.jobs), 256);
+    }
     // Whether name, under the folder open as folder, leads to a file this run has written.
     bool WrittenByThisRun(int folder, const std::string& name) const;
     bool EnsureFolders(const std::string& relative, std::string& text);
@@ -208,7 +210,7 @@ private:
     CFileDescriptor m_destinationFolder{-1};
     CNifRewriter m_rewriter{&m_stop};
 
-    // Shared with the workers, under m_mutex.
+    // Shared with the workers. The mutex serves the waits only; what they wait for is atomic.
     std::mutex m_mutex;
     std::condition_variable m_fileReady;   // the writing thread waits for its next file
     std::condition_variable m_roomMade;    // workers wait for a place in the window
@@ -223,7 +225,7 @@ private:
     std::mutex m_listingMutex;
     std::map<std::string, FolderEntries> m_destinationEntries;
     std::atomic<size_t> m_nextClaim{0};
-    std::atomic<size_t> m_nextCommit{0}; // changed under m_mutex
+    std::atomic<size_t> m_nextCommit{0}; // the file being written
     std::atomic<int> m_workersWaiting{0};
     std::atomic<bool> m_committerWaiting{false};
     std::atomic<uint64_t> m_reservedBytes{0};

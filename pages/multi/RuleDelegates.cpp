@@ -7,22 +7,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
-#include <QLineEdit>
 #include <QProxyStyle>
-#include <QValidator>
 
 namespace {
-
-// Refuses any input with a character outside Latin-1, so the editor never holds text the
-// model would not take.
-class CStorableTextValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override {
-        return CRuleListModel::IsStorable(input) ? Acceptable : Invalid;
-    }
-};
 
 // The application's style, except that a drop-down list opens below its field rather than
 // over it, whatever the style would do with the current entry.
@@ -37,32 +24,10 @@ public:
     }
 };
 
-void NameControl(QWidget* widget, int id) {
-    widget->setObjectName(QStringLiteral("idc%1").arg(id));
-    widget->setProperty("controlId", id);
-}
-
 } // namespace
 
 CRuleTextDelegate::CRuleTextDelegate(CRuleListCtrl* list)
-    : QStyledItemDelegate(list), m_pList(list) {}
-
-QWidget* CRuleTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                         const QModelIndex&) const {
-    auto* edit = new QLineEdit(parent);
-    NameControl(edit, IDC_INPLACE_EDIT);
-    edit->setAccessibleName(QStringLiteral("Rule text"));
-    edit->setFrame(true);
-    edit->setValidator(new CStorableTextValidator(edit));
-    m_pList->EditorOpened(edit);
-    return edit;
-}
-
-void CRuleTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    auto* edit = qobject_cast<QLineEdit*>(editor);
-    edit->setText(index.data(Qt::EditRole).toString());
-    edit->selectAll();
-}
+    : CInPlaceEditDelegate(list, QStringLiteral("Rule text")), m_pList(list) {}
 
 void CRuleTextDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                              const QModelIndex& index) const {
@@ -85,7 +50,8 @@ QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOption
     auto* style = new CDropDownBelowStyle;
     style->setParent(combo);
     combo->setStyle(style);
-    NameControl(combo, IDC_INPLACE_COMBO);
+    combo->setObjectName(QStringLiteral("idc%1").arg(IDC_INPLACE_COMBO));
+    combo->setProperty("controlId", IDC_INPLACE_COMBO);
     combo->setAccessibleName(QStringLiteral("Location"));
     combo->setEditable(false);
     combo->addItems(

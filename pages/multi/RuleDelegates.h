@@ -1,20 +1,19 @@
 #pragma once
 
+#include "InPlaceEditDelegate.h"
+
 #include <QStyledItemDelegate>
 
 class CRuleListCtrl;
 
 // The in-place text editor of the Pattern and Replacement cells: a one-line edit (control id
 // IDC_INPLACE_EDIT) that takes only text the rule model can store.
-class CRuleTextDelegate : public QStyledItemDelegate {
+class CRuleTextDelegate : public CInPlaceEditDelegate {
     Q_OBJECT
 
 public:
     explicit CRuleTextDelegate(CRuleListCtrl* list);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 

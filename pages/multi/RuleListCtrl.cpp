@@ -5,29 +5,17 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
-CRuleListCtrl::CRuleListCtrl(QWidget* parent) : QTableView(parent), m_model(this) {
+CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_model(this) {
     setAccessibleName(QStringLiteral("Replacements"));
     setModel(&m_model);
     auto* text = new CRuleTextDelegate(this);
     setItemDelegateForColumn(CRuleListModel::ColPattern, text);
     setItemDelegateForColumn(CRuleListModel::ColReplacement, text);
     setItemDelegateForColumn(CRuleListModel::ColLocation, new CRuleLocationDelegate(this));
-    // Editors open on a double-click only, by the handler below.
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setShowGrid(true);
-    setWordWrap(false);
-    verticalHeader()->hide();
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
 int CRuleListCtrl::InsertItem(const QString& text) {
@@ -59,64 +47,35 @@ bool CRuleListCtrl::DeleteItem(int row) {
     return true;
 }
 
-void CRuleListCtrl::EndEdit(bool cancel) {
-    QWidget* editor = nullptr;
-    bool commit = false;
-    if (m_edit != nullptr) {
-        editor = m_edit;
-        commit = !cancel && m_nEditItem != -1 && m_nEditSubItem != -1;
-    } else if (m_combo != nullptr) {
-        editor = m_combo;
-        m_combo->hidePopup();
-        commit = m_combo->currentIndex() != -1;
-    }
-    ForgetEditor();
-    if (editor == nullptr) {
-        return;
-    }
-    if (commit) {
-        commitData(editor);
-    }
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+QWidget* CRuleListCtrl::ChoiceEditor() const {
+    return m_combo;
+}
+
+bool CRuleListCtrl::KeepChoice() {
+    m_combo->hidePopup();
+    return m_combo->currentIndex() != -1;
 }
 
 void CRuleListCtrl::ForgetEditor() {
     m_bDropDownOnRelease = false;
-    m_edit = nullptr;
     m_combo = nullptr;
-    m_nEditItem = -1;
-    m_nEditSubItem = -1;
+    CInPlaceListView::ForgetEditor();
 }
 
 bool CRuleListCtrl::PreTranslateMessage(QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
+    if (event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) {
+        return CInPlaceListView::PreTranslateMessage(event);
+    }
+    if (m_edit != nullptr) {
+        // The text editor deletes a character; no row goes.
         return false;
     }
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        EndEdit(false);
-        return true;
-    case Qt::Key_Escape:
-        EndEdit(true);
-        return true;
-    case Qt::Key_Delete:
-        if (m_edit != nullptr) {
-            // The text editor deletes a character; no row goes.
-            return false;
-        }
-        // While the drop-down is shown a row index is held for it: nothing is deleted.
-        if (m_combo == nullptr) {
-            DeleteItem(GetSelectionMark());
-        }
-        return true;
-    default:
-        return false;
+    // While the drop-down is shown a row index is held for it: nothing is deleted.
+    if (m_combo == nullptr) {
+        DeleteItem(GetSelectionMark());
     }
-}
-
-void CRuleListCtrl::EditorOpened(QLineEdit* edit) {
-    m_edit = edit;
+    return true;
 }
 
 void CRuleListCtrl::EditorOpened(QComboBox* combo) {
@@ -137,18 +96,10 @@ bool CRuleListCtrl::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QTableView::eventFilter(watched, event);
+    return CInPlaceListView::eventFilter(watched, event);
 }
 
-void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    EndEdit(false);
-    if (!index.isValid()) {
-        QTableView::mouseDoubleClickEvent(event);
-        return;
-    }
-    m_nEditItem = index.row();
-    m_nEditSubItem = index.column();
+void CRuleListCtrl::OpenCell(const QModelIndex& index) {
     edit(index);
     if (m_combo != nullptr) {
         m_combo->setFocus();
@@ -164,13 +115,8 @@ void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
-void CRuleListCtrl::mousePressEvent(QMouseEvent* event) {
-    EndEdit(false);
-    QTableView::mousePressEvent(event);
-}
-
 void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    QTableView::mouseReleaseEvent(event);
+    CInPlaceListView::mouseReleaseEvent(event);
     if (m_bDropDownOnRelease) {
         m_bDropDownOnRelease = false;
         if (m_combo != nullptr) {
@@ -179,27 +125,9 @@ void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void CRuleListCtrl::resizeEvent(QResizeEvent* event) {
-    EndEdit(false);
-    QTableView::resizeEvent(event);
-    const int width = event->size().width() / CRuleListModel::ColumnCount;
+void CRuleListCtrl::FitColumns() {
+    const int width = viewport()->width() / CRuleListModel::ColumnCount;
     for (int column = 0; column < CRuleListModel::ColumnCount; ++column) {
         setColumnWidth(column, width);
     }
-}
-
-void CRuleListCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint) {
-    // Losing the focus ends an edit here, after the delegate committed it; Tab and the
-    // editors' own keys never move on to another cell.
-    if (editor == m_edit || editor == m_combo) {
-        ForgetEditor();
-    }
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-void CRuleListCtrl::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-    if (m_nEditItem >= start && m_nEditItem <= end) {
-        EndEdit(true);
-    }
-    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }

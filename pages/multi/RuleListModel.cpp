@@ -1,13 +1,6 @@
 #include "RuleListModel.h"
 
-bool CRuleListModel::IsStorable(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            return false;
-        }
-    }
-    return true;
-}
+#include "InPlaceEdit.h"
 
 int CRuleListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -82,7 +75,8 @@ bool CRuleListModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 bool CRuleListModel::AppendRow(const RuleRow& row) {
-    if (!IsStorable(row.pattern) || !IsStorable(row.replacement) || !IsStorable(row.location)) {
+    if (!CLatin1Validator::IsLatin1(row.pattern) || !CLatin1Validator::IsLatin1(row.replacement) ||
+        !CLatin1Validator::IsLatin1(row.location)) {
         return false;
     }
     const int at = rowCount();
@@ -93,7 +87,8 @@ bool CRuleListModel::AppendRow(const RuleRow& row) {
 }
 
 bool CRuleListModel::SetText(int row, int column, const QString& text) {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount || !IsStorable(text)) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount ||
+        !CLatin1Validator::IsLatin1(text)) {
         return false;
     }
     RuleRow& target = m_rows[static_cast<size_t>(row)];

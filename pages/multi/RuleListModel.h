@@ -24,9 +24,6 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // True when every character of text fits in one Latin-1 byte.
-    static bool IsStorable(const QString& text);
-
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

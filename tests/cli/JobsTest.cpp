@@ -351,4 +351,21 @@ TEST_F(JobsTest, FilesInFlightStayWithinTheMemoryBudget) {
     EXPECT_LT(peak, bound) << "peak " << peak << " KiB";
 }
 
+TEST_F(JobsTest, OneHugeModelAmongSmallOnesTakesTwiceItsSizeAndTheBudgetAtMost) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory makes the figure meaningless";
+#endif
+    constexpr size_t kHuge = 100u << 20;
+    MakeModels(m_dir, "mixed", 40);
+    WriteFile("mixed/m020.nif", "NIF" + Ref("textures\\huge.tga") + Filler(3));
+    fs::resize_file(P("mixed/m020.nif"), kHuge);
+    int status = 0;
+    const long peak =
+        PeakKilobytes({"batch", P("mixed"), P("out"), "-j15", "--end", ".tga", ".dds"}, status);
+    EXPECT_TRUE(clitest::ExitedWith(status, kExitOk)) << clitest::DescribeStatus(status);
+    EXPECT_EQ(Files(P("out")).size(), 40u);
+    const long bound = static_cast<long>((2 * kHuge + kBatchMemoryBudget) >> 10) + 48 * 1024;
+    EXPECT_LT(peak, bound) << "peak " << peak << " KiB";
+}
+
 } // namespace

@@ -1,11 +1,10 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
-#include "ByteOrder.h"
 #include "DialogBuilder.h"
 #include "Log.h"
 #include "LogEdit.h"
-#include "Registry.h"
+#include "RegValues.h"
 #include "TabCtrl.h"
 #include "ToolApp.h"
 
@@ -133,12 +132,8 @@ void CMainDlg::LoadSettings() {
         type == REG_BINARY && CWindowPlacement::Decode(rect, size, edges)) {
         m_placement.Restore(edges);
     }
-    uint8_t tab[4];
-    type = 0;
-    size = sizeof tab;
-    int32_t index = 0;
-    if (RegQueryValueExA(key, "tab", nullptr, &type, tab, &size) == ERROR_SUCCESS &&
-        type == REG_DWORD && ReadLe32(tab, size, 0, index)) {
+    if (uint32_t tab = 0; QueryDword(key, "tab", tab)) {
+        const auto index = static_cast<int32_t>(tab);
         m_tab->SetCurSel(index);
         SelectPage(index);
     }
@@ -155,9 +150,7 @@ void CMainDlg::SaveSettings() {
     uint8_t rect[CWindowPlacement::kStoredSize];
     CWindowPlacement::Encode(m_placement.NormalOuterRect(), rect);
     RegSetValueExA(key, "dlg_rc", 0, REG_BINARY, rect, sizeof rect);
-    uint8_t tab[4];
-    StoreLe32(tab, static_cast<uint32_t>(m_nCurTab));
-    RegSetValueExA(key, "tab", 0, REG_DWORD, tab, sizeof tab);
+    SetDword(key, "tab", static_cast<uint32_t>(m_nCurTab));
     RegCloseKey(key);
 }
 

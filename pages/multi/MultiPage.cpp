@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "NifRewriter.h"
 #include "PathEdit.h"
+#include "RegValues.h"
 #include "ReplacementRule.h"
 #include "RuleListCtrl.h"
 #include "ToolApp.h"
@@ -89,29 +90,6 @@ constexpr uint32_t kRecordLocationMask = 7;
 
 std::string Bytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-// The whole value, however long; false when it is missing or cannot be read.
-bool QueryValue(HKEY key, const char* name, DWORD& type, std::vector<BYTE>& data) {
-    DWORD size = 0;
-    for (;;) {
-        data.resize(size);
-        const LONG status = RegQueryValueExA(key, name, nullptr, &type,
-                                             data.empty() ? nullptr : data.data(), &size);
-        if (status == ERROR_SUCCESS && size <= data.size()) {
-            data.resize(size);
-            return true;
-        }
-        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-            return false;
-        }
-    }
-}
-
-void SetDword(HKEY key, const char* name, uint32_t value) {
-    BYTE bytes[4];
-    StoreLe32(bytes, value);
-    RegSetValueExA(key, name, 0, REG_DWORD, bytes, sizeof bytes);
 }
 
 // The little-endian 32-bit word at the start of data.
@@ -256,31 +234,23 @@ void CMultiPage::UpdateRemoveButton() {
 }
 
 void CMultiPage::LoadSettings(HKEY key) {
-    std::vector<BYTE> data;
     for (const SettingValue& value : kSettings) {
-        DWORD type = 0;
-        if (!QueryValue(key, value.name, type, data)) {
-            continue;
-        }
+        std::string text;
         uint32_t number = 0;
         switch (value.kind) {
         case SettingKind::FolderText:
-            if (type == REG_SZ) {
-                // The stored text ends at its NUL.
-                const auto end = std::find(data.begin(), data.end(), BYTE{0});
+            if (QueryString(key, value.name, text)) {
                 GetDlgItemAs<CPathEdit>(this, value.controlId)
-                    ->setText(
-                        QFile::decodeName(QByteArray(reinterpret_cast<const char*>(data.data()),
-                                                     static_cast<qsizetype>(end - data.begin()))));
+                    ->setText(QFile::decodeName(QByteArray::fromStdString(text)));
             }
             break;
         case SettingKind::Flag:
-            if (type == REG_DWORD && data.size() == 4 && ReadWord(data, number)) {
+            if (QueryDword(key, value.name, number)) {
                 this->*value.flag = number;
             }
             break;
         case SettingKind::CheckState:
-            if (type == REG_DWORD && data.size() == 4 && ReadWord(data, number)) {
+            if (QueryDword(key, value.name, number)) {
                 GetDlgItemAs<QAbstractButton>(this, value.controlId)->setChecked(number != 0);
             }
             break;
@@ -302,14 +272,10 @@ void CMultiPage::LoadSettings(HKEY key) {
 void CMultiPage::SaveSettings(HKEY key) {
     for (const SettingValue& value : kSettings) {
         switch (value.kind) {
-        case SettingKind::FolderText: {
-            const QByteArray text =
-                QFile::encodeName(GetDlgItemAs<CPathEdit>(this, value.controlId)->text());
-            RegSetValueExA(key, value.name, 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(text.constData()),
-                           static_cast<DWORD>(text.size() + 1));
+        case SettingKind::FolderText:
+            SetString(key, value.name,
+                      Bytes(GetDlgItemAs<CPathEdit>(this, value.controlId)->text()));
             break;
-        }
         case SettingKind::Flag:
             SetDword(key, value.name, this->*value.flag);
             break;

@@ -1,12 +1,12 @@
 #include "SinglePage.h"
 
-#include "ByteOrder.h"
 #include "ConfirmDlg.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
 #include "NifRewriter.h"
 #include "PathEdit.h"
+#include "RegValues.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
@@ -57,39 +57,6 @@ constexpr PageValue kValues[] = {
     {"prfx", ValueKind::TextureText, &CSinglePage::m_editPrefix},
     {"scpop", ValueKind::Flag, nullptr},
 };
-
-// The text of a REG_SZ value, at any length, up to its terminating zero; false when the value
-// is missing, cannot be read or is of another type.
-bool QueryText(HKEY key, const char* name, QByteArray& text) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return false;
-    }
-    QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return false;
-    }
-    bytes.truncate(static_cast<qsizetype>(size));
-    const qsizetype end = bytes.indexOf('\0');
-    text = end < 0 ? bytes : bytes.left(end);
-    return true;
-}
-
-// A REG_DWORD value of exactly 4 bytes.
-bool QueryFlag(HKEY key, const char* name, int32_t& flag) {
-    BYTE bytes[4] = {};
-    DWORD type = 0;
-    DWORD size = sizeof bytes;
-    if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof bytes) {
-        return false;
-    }
-    return ReadLe32(bytes, sizeof bytes, 0, flag);
-}
 
 QString DecodeText(ValueKind kind, const QByteArray& bytes) {
     return kind == ValueKind::FileName ? QFile::decodeName(bytes) : QString::fromLatin1(bytes);
@@ -362,12 +329,14 @@ bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
 void CSinglePage::LoadSettings(HKEY key) {
     for (const PageValue& value : kValues) {
         if (value.kind == ValueKind::Flag) {
-            QueryFlag(key, value.name, m_bCompletePopup);
+            if (uint32_t flag = 0; QueryDword(key, value.name, flag)) {
+                m_bCompletePopup = static_cast<int32_t>(flag);
+            }
             continue;
         }
         CPathEdit* edit = this->*value.edit;
-        if (QByteArray bytes; QueryText(key, value.name, bytes)) {
-            edit->setText(DecodeText(value.kind, bytes));
+        if (std::string text; QueryString(key, value.name, text)) {
+            edit->setText(DecodeText(value.kind, QByteArray::fromStdString(text)));
         }
         if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->text())) {
             // A start-up whose listing succeeded shows an empty log.
@@ -386,14 +355,10 @@ void CSinglePage::LoadSettings(HKEY key) {
 void CSinglePage::SaveSettings(HKEY key) {
     for (const PageValue& value : kValues) {
         if (value.kind == ValueKind::Flag) {
-            BYTE bytes[4];
-            StoreLe32(bytes, static_cast<uint32_t>(m_bCompletePopup));
-            RegSetValueExA(key, value.name, 0, REG_DWORD, bytes, sizeof bytes);
+            SetDword(key, value.name, static_cast<uint32_t>(m_bCompletePopup));
             continue;
         }
-        QByteArray bytes = EncodeText(value.kind, (this->*value.edit)->text());
-        bytes.append('\0');
-        RegSetValueExA(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.constData()),
-                       static_cast<DWORD>(bytes.size()));
+        SetString(key, value.name,
+                  EncodeText(value.kind, (this->*value.edit)->text()).toStdString());
     }
 }

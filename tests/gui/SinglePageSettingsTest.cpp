@@ -10,6 +10,7 @@
 #include "PathEdit.h"
 #include "Registry.h"
 #include "SinglePage.h"
+#include "SinglePageWindow.h"
 #include "TextureListCtrl.h"
 
 #include <QPushButton>
@@ -65,30 +66,12 @@ QByteArray Le32(uint32_t value) {
 }
 
 // The main window as it starts, showing its Single page.
-struct Window {
-    Window() {
-        window.show();
-        page = window.findChild<CSinglePage*>();
-        log = window.findChild<CLogEdit*>();
-        window.SelectPage(1);
-    }
-
-    template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
-    QString Source() const { return Item<CPathEdit>(IDC_SINGLE_SOURCE)->text(); }
-    QString Dest() const { return Item<CPathEdit>(IDC_SINGLE_DEST)->text(); }
-    QString Prefix() const { return Item<CPathEdit>(IDC_SINGLE_PREFIX)->text(); }
-    CTextureListCtrl* List() const { return Item<CTextureListCtrl>(IDC_SINGLE_LIST); }
+struct Window : SinglePageWindow {
     // What the pane shows once everything given to it is shown.
     QString SettledLog() const {
         QTest::qWait(60);
-        QString text = log->WindowText() + log->m_strPending;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        return text;
+        return Log();
     }
-
-    CMainDlg window;
-    CSinglePage* page = nullptr;
-    CLogEdit* log = nullptr;
 };
 
 } // namespace
@@ -121,9 +104,9 @@ private slots:
     void firstStart() {
         {
             Window w;
-            QCOMPARE(w.Source(), QString());
-            QCOMPARE(w.Dest(), QString());
-            QCOMPARE(w.Prefix(), QStringLiteral("textures\\"));
+            QCOMPARE(w.Source()->text(), QString());
+            QCOMPARE(w.Dest()->text(), QString());
+            QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\"));
             QCOMPARE(w.List()->m_strPrefix, QStringLiteral("textures\\"));
             QCOMPARE(w.page->m_bCompletePopup, 1);
             QCOMPARE(w.List()->GetItemCount(), 0);
@@ -180,9 +163,9 @@ private slots:
         QCOMPARE(Query("srcfile").data, Text(QFile::encodeName(source)));
         QCOMPARE(Query("prfx").data, Text(prefix.toLatin1()));
         Window w;
-        QCOMPARE(w.Source(), source);
-        QCOMPARE(w.Dest(), dest);
-        QCOMPARE(w.Prefix(), prefix);
+        QCOMPARE(w.Source()->text(), source);
+        QCOMPARE(w.Dest()->text(), dest);
+        QCOMPARE(w.Prefix()->text(), prefix);
         QCOMPARE(w.List()->m_strPrefix, prefix);
         QCOMPARE(w.page->m_bCompletePopup, popup);
         // A source that does not exist is kept without a word.
@@ -217,9 +200,9 @@ private slots:
         QFETCH(QByteArray, data);
         Set(name.constData(), type, data);
         Window w;
-        QCOMPARE(w.Source(), QString());
-        QCOMPARE(w.Dest(), QString());
-        QCOMPARE(w.Prefix(), QStringLiteral("textures\\"));
+        QCOMPARE(w.Source()->text(), QString());
+        QCOMPARE(w.Dest()->text(), QString());
+        QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\"));
         QCOMPARE(w.page->m_bCompletePopup, 1);
     }
 
@@ -287,7 +270,7 @@ private slots:
         }
         Set("srcfile", REG_SZ, Text(QFile::encodeName(source)));
         Window w;
-        QCOMPARE(w.Source(), source);
+        QCOMPARE(w.Source()->text(), source);
         QCOMPARE(w.List()->GetItemCount(), rows);
         QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(rows));
         QVERIFY(w.SettledLog().startsWith(log));
@@ -303,9 +286,9 @@ private slots:
         Set("dstfile", REG_SZ, Text("/games/out.nif"));
         Set("scpop", REG_DWORD, Le32(0));
         Window w;
-        QCOMPARE(w.Source().size(), 10000);
-        QCOMPARE(w.Prefix().size(), 10000);
-        QCOMPARE(w.Dest(), QStringLiteral("/games/out.nif"));
+        QCOMPARE(w.Source()->text().size(), 10000);
+        QCOMPARE(w.Prefix()->text().size(), 10000);
+        QCOMPARE(w.Dest()->text(), QStringLiteral("/games/out.nif"));
         QCOMPARE(w.page->m_bCompletePopup, 0);
     }
 };

@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "RuleListCtrl.h"
 #include "SinglePage.h"
+#include "SinglePageWindow.h"
 #include "TextureListCtrl.h"
 
 #include <QAbstractButton>
@@ -32,34 +33,9 @@ namespace {
 // New paths by row index.
 using Edits = std::map<int, QString>;
 
-// The main window showing its Single page.
-struct Window {
-    Window() {
-        window.show();
-        page = window.findChild<CSinglePage*>();
-        log = window.findChild<CLogEdit*>();
-        window.SelectPage(1);
-        window.activateWindow();
-    }
-
-    template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
-    CPathEdit* Source() const { return Item<CPathEdit>(IDC_SINGLE_SOURCE); }
-    CPathEdit* Dest() const { return Item<CPathEdit>(IDC_SINGLE_DEST); }
-    CPathEdit* Prefix() const { return Item<CPathEdit>(IDC_SINGLE_PREFIX); }
-    CTextureListCtrl* List() const { return Item<CTextureListCtrl>(IDC_SINGLE_LIST); }
-    int Progress() const { return Item<QProgressBar>(IDC_SINGLE_PROGRESS)->value(); }
-
-    // What the log pane shows and holds, with Unix line ends.
-    QString Log() const {
-        QString text = log->WindowText() + log->m_strPending;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        return text;
-    }
-
-    // Waits until the pane shows all it was given: a later clearing then empties it.
-    bool Settle() const {
-        return QTest::qWaitFor([this] { return !log->m_bPending; });
-    }
+// The main window showing its Single page, active.
+struct Window : SinglePageWindow {
+    Window() { window.activateWindow(); }
 
     // Types the path into the source edit and presses Enter there.
     void EnterSource(const QString& path) const {
@@ -91,10 +67,6 @@ struct Window {
         Settle();
         QTest::mouseClick(Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
     }
-
-    CMainDlg window;
-    CSinglePage* page = nullptr;
-    CLogEdit* log = nullptr;
 };
 
 QByteArray ReadFile(const QString& path) {

@@ -133,6 +133,50 @@ void AddCliRules(Window& w) {
     w.AddRule(QStringLiteral("Furniture"), QStringLiteral("Chairs"), QStringLiteral("Anywhere"));
 }
 
+// A run of the window beside the command line's: copies of the corpus in root/src, the
+// command line's outputs for them in root/cli, the window's destination root/window.
+struct PairedRun {
+    QString source;
+    QString dest;
+    QString reference;
+    CliRun cli;
+};
+
+PairedRun RunCliFor(const QDir& root, int copies, bool onlyModified = false) {
+    PairedRun run;
+    run.source = CopyCorpus(root, QStringLiteral("src"), copies);
+    run.dest = root.filePath(QStringLiteral("window"));
+    run.reference = root.filePath(QStringLiteral("cli"));
+    root.mkpath(QStringLiteral("window"));
+    root.mkpath(QStringLiteral("cli"));
+    QStringList arguments = {QStringLiteral("batch"), run.source, run.reference};
+    if (onlyModified) {
+        arguments << QStringLiteral("--only-modified");
+    }
+    run.cli = RunCli(arguments + kCliRules);
+    return run;
+}
+
+// Fills the page for the same run, with the product's pause: the run lasts long enough for
+// the bars to be drawn on the way and for it to be stopped.
+void SetUpRun(Window& w, const PairedRun& run, bool onlyModified = false) {
+    w.page->SetReferencePause(std::chrono::milliseconds(1));
+    w.Source()->setText(run.source);
+    w.Dest()->setText(run.dest);
+    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(onlyModified);
+    AddCliRules(w);
+}
+
+// Every rule row was saved: the last of the five records is there.
+void CheckRulesSaved() {
+    HKEY patterns = nullptr;
+    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns", &patterns),
+             ERROR_SUCCESS);
+    DWORD size = 0;
+    QCOMPARE(RegQueryValueExA(patterns, "4", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(patterns);
+}
+
 // Every entry of the folder is a whole output: a name of the reference folder with its bytes.
 void CheckOnlyWholeOutputs(const QString& folder, const QString& reference) {
     const QDir dir(folder);
@@ -384,25 +428,12 @@ void MultiPageTest::runEqualsCommandLine_data() {
 void MultiPageTest::runEqualsCommandLine() {
     VARNHOLD_QSKIP_WITHOUT_CORPUS();
     QFETCH(bool, onlyModified);
-    const QDir root(m_dir.path());
     // Three copies of each model: enough files for the bars to be drawn several times.
-    const QString source = CopyCorpus(root, QStringLiteral("src"), 3);
-    root.mkpath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("cli"));
-    QStringList arguments = {QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))};
-    if (onlyModified) {
-        arguments << QStringLiteral("--only-modified");
-    }
-    const CliRun cli = RunCli(arguments + kCliRules);
-    QCOMPARE(cli.exitCode, 0);
+    const PairedRun run = RunCliFor(QDir(m_dir.path()), 3, onlyModified);
+    QCOMPARE(run.cli.exitCode, 0);
 
     Window w;
-    // The product's pause: the run lasts long enough for the bars to be drawn on the way.
-    w.page->SetReferencePause(std::chrono::milliseconds(1));
-    w.Source()->setText(source);
-    w.Dest()->setText(root.filePath(QStringLiteral("window")));
-    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(onlyModified);
-    AddCliRules(w);
+    SetUpRun(w, run, onlyModified);
     QList<int> fileBar;
     QTimer watch;
     watch.setInterval(0);
@@ -418,14 +449,11 @@ void MultiPageTest::runEqualsCommandLine() {
     QVERIFY(done.Answered());
     QCOMPARE(done.caption, QStringLiteral("Tarrow"));
     QCOMPARE(done.text, QStringLiteral("Operation completed sucessfully."));
-    QCOMPARE(w.Log(), cli.log);
-    const QStringList written = QDir(root.filePath(QStringLiteral("window")))
-                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    QCOMPARE(written, QDir(root.filePath(QStringLiteral("cli")))
-                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
+    QCOMPARE(w.Log(), run.cli.log);
+    const QStringList written = QDir(run.dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(written, QDir(run.reference).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
     QVERIFY(!written.isEmpty());
-    CheckOnlyWholeOutputs(root.filePath(QStringLiteral("window")),
-                          root.filePath(QStringLiteral("cli")));
+    CheckOnlyWholeOutputs(run.dest, run.reference);
     // The file bar went through the files, and both bars are back at 0.
     QVERIFY2(fileBar.size() > 2, qPrintable(QString::number(fileBar.size())));
     QCOMPARE(w.FileBar(), 0);
@@ -433,12 +461,7 @@ void MultiPageTest::runEqualsCommandLine() {
     QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
     QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
     // Every setting, every row included, was saved before the run.
-    HKEY patterns = nullptr;
-    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns", &patterns),
-             ERROR_SUCCESS);
-    DWORD size = 0;
-    QCOMPARE(RegQueryValueExA(patterns, "4", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-    RegCloseKey(patterns);
+    CheckRulesSaved();
 }
 
 void MultiPageTest::completionBoxFlag() {
@@ -483,24 +506,12 @@ void MultiPageTest::noInputFiles() {
 
 void MultiPageTest::stopInTheMiddle() {
     VARNHOLD_QSKIP_WITHOUT_CORPUS();
-    const QDir root(m_dir.path());
-    const QString source = CopyCorpus(root, QStringLiteral("src"), 30);
-    const QString dest = root.filePath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("cli"));
-    QCOMPARE(
-        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
-               kCliRules)
-            .exitCode,
-        0);
-    const int total = static_cast<int>(QDir(source).entryList(QDir::Files).size());
+    const PairedRun run = RunCliFor(QDir(m_dir.path()), 30);
+    QCOMPARE(run.cli.exitCode, 0);
+    const QString& dest = run.dest;
+    const int total = static_cast<int>(QDir(run.source).entryList(QDir::Files).size());
     Window w;
-    // The product's pause, so that a run of this size lasts long enough to be stopped.
-    w.page->SetReferencePause(std::chrono::milliseconds(1));
-    w.Source()->setText(source);
-    w.Dest()->setText(dest);
-    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
-    AddCliRules(w);
+    SetUpRun(w, run);
     QTimer timer;
     bool stopFocused = false;
     WhenFilesWritten(timer, dest, 5, [&] {
@@ -517,30 +528,19 @@ void MultiPageTest::stopInTheMiddle() {
     const int written = static_cast<int>(QDir(dest).entryList(QDir::Files).size());
     QVERIFY(written >= 5);
     QVERIFY2(written < total, qPrintable(QString::number(written)));
-    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    CheckOnlyWholeOutputs(dest, run.reference);
     QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
     QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
 }
 
 void MultiPageTest::closingTheWindowDuringARun() {
     VARNHOLD_QSKIP_WITHOUT_CORPUS();
-    const QDir root(m_dir.path());
-    const QString source = CopyCorpus(root, QStringLiteral("src"), 30);
-    const QString dest = root.filePath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("cli"));
-    QCOMPARE(
-        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
-               kCliRules)
-            .exitCode,
-        0);
-    const int total = static_cast<int>(QDir(source).entryList(QDir::Files).size());
+    const PairedRun run = RunCliFor(QDir(m_dir.path()), 30);
+    QCOMPARE(run.cli.exitCode, 0);
+    const QString& dest = run.dest;
+    const int total = static_cast<int>(QDir(run.source).entryList(QDir::Files).size());
     auto w = std::make_unique<Window>();
-    w->page->SetReferencePause(std::chrono::milliseconds(1));
-    w->Source()->setText(source);
-    w->Dest()->setText(dest);
-    w->Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
-    AddCliRules(*w);
+    SetUpRun(*w, run);
     QTimer timer;
     WhenFilesWritten(timer, dest, 5, [&] { w->window.close(); });
     NoBox none;
@@ -551,35 +551,20 @@ void MultiPageTest::closingTheWindowDuringARun() {
     QVERIFY2(w->Log().endsWith(QStringLiteral("\nAborted.\n")), qPrintable(w->Log().right(200)));
     const int written = static_cast<int>(QDir(dest).entryList(QDir::Files).size());
     QVERIFY2(written < total, qPrintable(QString::number(written)));
-    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    CheckOnlyWholeOutputs(dest, run.reference);
     w.reset();
     QApplication::processEvents();
     // The rules were saved with the window.
-    HKEY patterns = nullptr;
-    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns", &patterns),
-             ERROR_SUCCESS);
-    DWORD size = 0;
-    QCOMPARE(RegQueryValueExA(patterns, "4", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-    RegCloseKey(patterns);
+    CheckRulesSaved();
 }
 
 void MultiPageTest::oneRunAtATime() {
     VARNHOLD_QSKIP_WITHOUT_CORPUS();
-    const QDir root(m_dir.path());
-    const QString source = CopyCorpus(root, QStringLiteral("src"), 3);
-    const QString dest = root.filePath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("window"));
-    root.mkpath(QStringLiteral("cli"));
-    const CliRun cli =
-        RunCli(QStringList{QStringLiteral("batch"), source, root.filePath(QStringLiteral("cli"))} +
-               kCliRules);
+    const PairedRun run = RunCliFor(QDir(m_dir.path()), 3);
+    const QString& dest = run.dest;
     Window w;
     w.page->m_bCompletePopup = 0;
-    w.page->SetReferencePause(std::chrono::milliseconds(1));
-    w.Source()->setText(source);
-    w.Dest()->setText(dest);
-    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
-    AddCliRules(w);
+    SetUpRun(w, run);
     QTimer timer;
     bool nestedReturned = false;
     WhenFilesWritten(timer, dest, 2, [&] {
@@ -589,8 +574,8 @@ void MultiPageTest::oneRunAtATime() {
     });
     w.Click(IDC_MULTI_START);
     QVERIFY(nestedReturned);
-    QCOMPARE(w.Log(), cli.log);
-    CheckOnlyWholeOutputs(dest, root.filePath(QStringLiteral("cli")));
+    QCOMPARE(w.Log(), run.cli.log);
+    CheckOnlyWholeOutputs(dest, run.reference);
     QVERIFY(!ToolApp()->IsRunning());
 }
 

@@ -1,6 +1,8 @@
 #include "BatchRun.h"
 
 #include "FailureReason.h"
+#include "FileCalls.h"
+#include "FileDescriptor.h"
 #include "FileIo.h"
 #include "NifFolder.h"
 #include "NifTree.h"
@@ -89,43 +91,6 @@ struct FileWork {
     CUnnamedOutput unnamed;              // written by the worker, to be named in its turn
     uint64_t reserved = 0;               // bytes of the budget it holds
 };
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-bool ReadFully(int fd, uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 // A worker's progress: the run's answer, and no once the run has ended.
 class CWorkerProgress : public IProgressSink {

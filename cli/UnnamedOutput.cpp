@@ -1,29 +1,11 @@
 #include "UnnamedOutput.h"
 
-#include <atomic>
+#include "FileCalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool WriteFully(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-} // namespace
 
 CUnnamedOutput::~CUnnamedOutput() {
     Drop();
@@ -56,20 +38,7 @@ bool CUnnamedOutput::Name(int at, const std::string& path, FileIdentity& identit
     if (m_fd < 0) {
         return false;
     }
-    // An empty path needs a capability that most users lack; once refused, the descriptor's
-    // entry in /proc serves instead.
-    static std::atomic<bool> s_emptyPathRefused{false};
-    bool named = false;
-    if (!s_emptyPathRefused.load(std::memory_order_relaxed)) {
-        named = ::linkat(m_fd, "", at, path.c_str(), AT_EMPTY_PATH) == 0;
-        if (!named && (errno == ENOENT || errno == EPERM)) {
-            s_emptyPathRefused = true;
-        }
-    }
-    if (!named && s_emptyPathRefused.load(std::memory_order_relaxed)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        named = ::linkat(AT_FDCWD, self.c_str(), at, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
+    bool named = LinkUnnamedFile(m_fd, at, path);
     // A local file system reports write errors at write; a close that fails still counts.
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;

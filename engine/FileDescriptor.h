@@ -17,6 +17,13 @@ public:
     CFileDescriptor& operator=(const CFileDescriptor&) = delete;
 
     int Get() const { return m_fd; }
+    // Closes what it holds and takes fd instead.
+    void Reset(int fd) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
     // Hands the descriptor over to the caller, who closes it (and sees what close says).
     int Release() { return std::exchange(m_fd, -1); }
 

@@ -1,6 +1,7 @@
 #include "FileIo.h"
 
 #include "FailureReason.h"
+#include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "Log.h"
 
@@ -42,42 +43,6 @@ public:
     CPendingName(const CPendingName&) = delete;
     CPendingName& operator=(const CPendingName&) = delete;
 };
-
-bool ReadFully(int fd, uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got == 0) {
-                errno = 0;
-            }
-            return false;
-        }
-        data += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            if (put == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -162,19 +127,6 @@ bool NoteIdentity(int fd, FileIdentity* written) {
     return true;
 }
 
-// Gives the unnamed file open as fd a name in folder.
-bool LinkUnnamed(int fd, int folder, const std::string& name) {
-    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return true;
-    }
-    if (errno != ENOENT && errno != EPERM) {
-        return false;
-    }
-    // Without the capability that an empty path needs, through the descriptor's entry in /proc.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 struct Replacement {
     const std::string& path; // as given, for the failure reason
     int folder;              // the destination's folder
@@ -211,14 +163,14 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
         return UnnamedOutcome::Done;
     }
     result = FileReplaceResult::Replaced;
-    bool named = r.old == nullptr && LinkUnnamed(file.Get(), r.folder, r.name);
+    bool named = r.old == nullptr && LinkUnnamedFile(file.Get(), r.folder, r.name);
     // A destination that exists, or has appeared meanwhile, is renamed over.
     if (!named && (r.old != nullptr || errno == EEXIST)) {
         std::string temp;
         bool linked = false;
         for (int attempt = 0; !linked && attempt <= 100; ++attempt) {
             temp = TemporaryName();
-            linked = LinkUnnamed(file.Get(), r.folder, temp);
+            linked = LinkUnnamedFile(file.Get(), r.folder, temp);
             if (!linked && errno != EEXIST) {
                 break;
             }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The system calls the whole-file reads and writes are made of, each complete or failed.
+
+// Reads exactly size bytes; false at an error (errno set) or an early end (errno 0).
+bool ReadFully(int fd, uint8_t* data, size_t size);
+
+// Writes exactly size bytes; false with errno set.
+bool WriteFully(int fd, const uint8_t* data, size_t size);
+
+// Gives the unnamed file (O_TMPFILE) open as fd the name name in the folder open as folder.
+// False with errno set; EEXIST when the name is taken.
+bool LinkUnnamedFile(int fd, int folder, const std::string& name);

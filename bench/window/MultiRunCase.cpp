@@ -2,6 +2,8 @@
 // the engine's folder run alone, both with the engine's pause at zero.
 #include "WindowBench.h"
 
+#include "EngineSinks.h"
+
 #include "Log.h"
 #include "LogEdit.h"
 #include "MainDlg.h"
@@ -19,20 +21,6 @@
 #include <string>
 
 namespace {
-
-// The engine alone keeps its log as the command line's output would: every line collected.
-class CStringLog : public ILogSink {
-public:
-    void Append(const char* text) override { m_text += text; }
-    void Clear() override { m_text.clear(); }
-
-    std::string m_text;
-};
-
-class CGoOn : public IProgressSink {
-public:
-    bool OnProgress(int32_t, int32_t, float) override { return true; }
-};
 
 // Every model has a .dds reference, so every file is rebuilt and written.
 const std::vector<ReplacementRule> kRules = {{".dds", ".tga", End},
@@ -101,9 +89,7 @@ bool MultiRunCase(const BenchSetup& setup) {
                     static_cast<int>(engineResult), FileCount(engineOut), FileCount(pageOut),
                     qPrintable(shown.right(40)));
     }
-    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
-                                                                    : ratio <= 1.3 ? "met"
-                                                                                   : "missed");
+    PrintTarget(ok, ratio);
     // The same run with the page's log lines collected instead of shown: what the log pane
     // costs, apart from the page's own serving of the window and drawing of the bars.
     const BenchSide withoutPane{"Multi page Start, no pane", [&] { MakeEmptyFolder(pageOut); },

@@ -2,6 +2,8 @@
 // moving, list rows filled) against the engine's listing alone.
 #include "WindowBench.h"
 
+#include "EngineSinks.h"
+
 #include "Log.h"
 #include "LogEdit.h"
 #include "MainDlg.h"
@@ -23,32 +25,14 @@ namespace {
 constexpr size_t kModelSize = 64u * 1024 * 1024;
 constexpr size_t kReferences = 2048;
 
-class CStringLog : public ILogSink {
-public:
-    void Append(const char* text) override { m_text += text; }
-    void Clear() override { m_text.clear(); }
-
-    std::string m_text;
-};
-
-class CGoOn : public IProgressSink {
-public:
-    bool OnProgress(int32_t, int32_t, float) override { return true; }
-};
-
 } // namespace
 
 bool SingleListCase(const BenchSetup& setup) {
     const QString model = QDir(setup.scratch).filePath(QStringLiteral("large.nif"));
     const NifLikeData data = MakeNifLikeData(kModelSize, kModelSize / kReferences, 1);
-    QFile out(model);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(data.bytes.data()),
-                  static_cast<qint64>(data.bytes.size())) !=
-            static_cast<qint64>(data.bytes.size())) {
+    if (!WriteFile(model, data.bytes)) {
         return false;
     }
-    out.close();
     std::printf("one model of %zu bytes with %zu references\n", data.bytes.size(), data.references);
 
     CMainDlg window;
@@ -93,9 +77,7 @@ bool SingleListCase(const BenchSetup& setup) {
                     static_cast<int>(engineResult), table.size(), listed ? "listed" : "failed",
                     page->m_list->GetItemCount());
     }
-    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
-                                                                    : ratio <= 1.3 ? "met"
-                                                                                   : "missed");
+    PrintTarget(ok, ratio);
     window.close();
     return ok;
 }

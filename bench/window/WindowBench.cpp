@@ -60,11 +60,7 @@ bool MakeModels(const QString& folder, int files) {
             continue;
         }
         const NifLikeData data = MakeNifLikeData(32 * 1024, 4096, static_cast<uint32_t>(i + 1));
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(reinterpret_cast<const char*>(data.bytes.data()),
-                      static_cast<qint64>(data.bytes.size())) !=
-                static_cast<qint64>(data.bytes.size())) {
+        if (!WriteFile(target, data.bytes)) {
             return false;
         }
     }
@@ -104,6 +100,19 @@ Timing TimeOnce(const BenchSide& side) {
 void MakeEmptyFolder(const QString& folder) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
+}
+
+bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+void PrintTarget(bool ok, double ratio) {
+    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
+                                                                    : ratio <= 1.3 ? "met"
+                                                                                   : "missed");
 }
 
 double CompareSides(const char* title, const BenchSetup& setup, const BenchSide& first,

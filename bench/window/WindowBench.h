@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ double CompareSides(const char* title, const BenchSetup& setup, const BenchSide&
 
 // Removes a folder with everything in it, then makes it anew and empty.
 void MakeEmptyFolder(const QString& folder);
+
+// Writes bytes as the whole file at path; false when it could not be written entirely.
+bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
+
+// The case's verdict on its page-to-engine ratio: met within 1.3 times, else missed, or that
+// the run failed.
+void PrintTarget(bool ok, double ratio);
 
 // A case: measures something over the setup's models and prints its figures; false when a
 // run did not do what it should (its figures then mean nothing).

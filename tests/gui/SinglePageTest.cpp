@@ -108,6 +108,15 @@ QList<QPair<uint, QString>> CliList(const QString& file) {
     return entries;
 }
 
+// The page's entries stand at the offsets the command line lists in the file.
+void CheckOffsetsFollow(const Window& w, const QString& file) {
+    const auto listed = CliList(file);
+    QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
+    for (int row = 0; row < listed.size(); ++row) {
+        QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
+    }
+}
+
 // What the command line writes for the same edits.
 QByteArray CliReplace(const QString& source, const QString& dest, const Edits& edits) {
     QStringList arguments = {QStringLiteral("replace"), source, dest};
@@ -329,11 +338,7 @@ private slots:
         const QByteArray expected =
             CliReplace(original, FilePath(QStringLiteral("cli.nif")), final);
         QCOMPARE(FirstDifference(ReadFile(source), expected), QString());
-        const auto listed = CliList(source);
-        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
-        for (int row = 0; row < listed.size(); ++row) {
-            QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
-        }
+        CheckOffsetsFollow(w, source);
     }
 
     // The edits may change while a Replace over the source runs; the offsets follow the file
@@ -354,11 +359,7 @@ private slots:
         QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
         QVERIFY(w.Log().endsWith(kDone));
         QCOMPARE(w.Dest()->text(), FilePath(QStringLiteral("elsewhere.nif")));
-        const auto listed = CliList(source);
-        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
-        for (int row = 0; row < listed.size(); ++row) {
-            QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
-        }
+        CheckOffsetsFollow(w, source);
     }
 
     // A Replace to another file leaves the source and its offsets as they were.

@@ -66,6 +66,15 @@ QByteArray EncodeText(ValueKind kind, const QString& text) {
     return kind == ValueKind::FileName ? QFile::encodeName(text) : text.toLatin1();
 }
 
+// A file picker starts at the named file, or in the game's data folder when none is named.
+void StartAt(QFileDialog& dialog, const QString& file) {
+    if (!file.isEmpty()) {
+        dialog.selectFile(file);
+    } else if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
+        dialog.setDirectory(data);
+    }
+}
+
 std::string FileName(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
@@ -130,13 +139,7 @@ void CSinglePage::OnBrowseSource() {
     // The file need not exist.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    if (text.isEmpty()) {
-        if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
-            dialog.setDirectory(data);
-        }
-    } else {
-        dialog.selectFile(text);
-    }
+    StartAt(dialog, text);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -155,13 +158,7 @@ void CSinglePage::OnBrowseDest() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    if (source.isEmpty()) {
-        if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
-            dialog.setDirectory(data);
-        }
-    } else {
-        dialog.selectFile(source);
-    }
+    StartAt(dialog, source);
     if (dialog.exec() == QDialog::Accepted) {
         m_editDest->setText(dialog.selectedFiles().value(0));
     }

@@ -4,6 +4,7 @@
 #include "PathTests.h"
 #include "PreTranslate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QFile>
 
@@ -24,8 +25,15 @@ int CToolApp::ExitInstance() {
 }
 
 bool CToolApp::PumpMessages() {
+    bool foundEvents = false;
+    return PumpMessages(foundEvents);
+}
+
+bool CToolApp::PumpMessages(bool& foundEvents) {
     const unsigned going = m_nMainWindowGoing;
-    processEvents(QEventLoop::AllEvents);
+    // What processEvents does, keeping the dispatcher's answer.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    foundEvents = dispatcher != nullptr && dispatcher->processEvents(QEventLoop::AllEvents);
     return m_nMainWindowGoing == going;
 }
 

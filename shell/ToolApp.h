@@ -27,6 +27,8 @@ public:
     // Serves the window's pending events without waiting; false when the main window was
     // closed or destroyed during the call.
     bool PumpMessages();
+    // The same; foundEvents tells whether there was anything to serve.
+    bool PumpMessages(bool& foundEvents);
     // The main window reports its closing and its destruction here.
     void NoteMainWindowGoing() { ++m_nMainWindowGoing; }
 

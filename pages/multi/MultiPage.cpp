@@ -49,9 +49,6 @@ constexpr LayoutAnchor kAnchors[] = {
 // The placeholder texts of a new row: they keep it out of every run until replaced.
 constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
-// The longest time between two servings of the window's events during a run: the bars move
-// 30 times a second and a click on Stop is seen within this time.
-constexpr qint64 kFrameMs = 33;
 // Room for the longest folder path the system takes.
 constexpr uint32_t kFolderBufferSize = 4096;
 
@@ -203,6 +200,7 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     m_onlyModified = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_ONLYMOD);
     m_fileBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_FILE_PROGRESS);
     m_contentBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_CONTENT_PROGRESS);
+    m_pump.SetBars({m_contentBar, m_fileBar});
     m_start = GetDlgItemAs<QPushButton>(this, IDC_MULTI_START);
     m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
     m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
@@ -412,6 +410,7 @@ void CMultiPage::OnStart() {
 
     m_progress = RunProgress{};
     m_progress.fileTotal = m_fileBar->maximum();
+    m_pump.Begin();
     CNifRewriter rewriter(this);
     rewriter.SetReferencePause(m_referencePause);
     const RunResult result =
@@ -433,37 +432,30 @@ void CMultiPage::OnStart() {
             repaint();
         }
     }
-    m_contentBar->setValue(0);
-    m_fileBar->setValue(0);
+    m_pump.End([this] {
+        m_contentBar->setValue(0);
+        m_fileBar->setValue(0);
+    });
     window()->repaint();
 }
 
 bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
-    CToolApp* app = ToolApp();
-    // The bars' state is noted at every report; once a frame the bars take it and the window's
-    // events are served, which draws the bars and the log pane together and lets a click on
-    // Stop in. Drawing at every report would make the window, not the engine, set the pace.
+    if (!m_pump.GoOn()) {
+        return false;
+    }
+    // Noted at every report; the bars take it once a frame.
     if (current > 0) {
         m_progress.filePosition = current;
     } else {
         m_progress.fileTotal = total;
     }
     m_progress.contentPosition = static_cast<int>(fraction * static_cast<float>(kContentRange));
-    if (m_progress.clock.isValid() && m_progress.clock.elapsed() < kFrameMs) {
-        return !app->m_bStopRequested;
-    }
-    m_progress.clock.start();
-    for (QProgressBar* bar : {m_contentBar, m_fileBar}) {
-        // A bar would draw itself at once at each change; it is drawn by the serving below.
-        bar->setUpdatesEnabled(false);
-    }
-    if (m_fileBar->maximum() != m_progress.fileTotal) {
-        m_fileBar->setRange(0, m_progress.fileTotal);
-    }
-    m_contentBar->setValue(m_progress.contentPosition);
-    m_fileBar->setValue(m_progress.filePosition);
-    for (QProgressBar* bar : {m_contentBar, m_fileBar}) {
-        bar->setUpdatesEnabled(true);
-    }
-    return app->PumpMessages() && !app->m_bStopRequested;
+    m_pump.Move([this] {
+        if (m_fileBar->maximum() != m_progress.fileTotal) {
+            m_fileBar->setRange(0, m_progress.fileTotal);
+        }
+        m_contentBar->setValue(m_progress.contentPosition);
+        m_fileBar->setValue(m_progress.filePosition);
+    });
+    return true;
 }

@@ -3,8 +3,7 @@
 #include "ChildDialog.h"
 #include "ProgressSink.h"
 #include "Registry.h"
-
-#include <QElapsedTimer>
+#include "RunPump.h"
 
 #include <chrono>
 #include <cstdint>
@@ -74,11 +73,11 @@ private:
     QPushButton* m_remove = nullptr;
     std::chrono::milliseconds m_referencePause{1};
 
-    // The bars as the latest report left them, and when the window was last served.
+    // The bars as the latest report left them.
     struct RunProgress {
         int fileTotal = 0;
         int filePosition = 0;
         int contentPosition = 0;
-        QElapsedTimer clock;
     } m_progress;
+    CRunPump m_pump;
 };

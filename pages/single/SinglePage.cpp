@@ -36,9 +36,6 @@ constexpr LayoutAnchor kAnchors[] = {
 
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
-// A bar painted at every report would cost a run more than its own work; at this pace it still
-// moves smoothly to the eye.
-constexpr qint64 kProgressPaintIntervalMs = 15;
 
 // How a value's bytes become the text of its edit: file names in the local 8-bit encoding,
 // texture path text as Latin-1; the flag is a 32-bit number.
@@ -108,6 +105,7 @@ void CSinglePage::OnInitDialog() {
     m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
     m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
     m_progress->setRange(0, kProgressRange);
+    m_pump.SetBars({m_progress});
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
@@ -202,7 +200,7 @@ bool CSinglePage::LoadTextureList() {
     const RunResult result = rewriter.ListTextures(source, m_textures);
     if (result != RunDone) {
         // The bar stays where the run stopped.
-        m_progress->setValue(m_nProgress);
+        m_pump.End([this] { m_progress->setValue(m_nProgress); });
         // Entries found before a failure or a stop have no rows, so they are not kept.
         m_textures.clear();
         if (result == RunCancelled) {
@@ -263,7 +261,7 @@ void CSinglePage::OnReplace() {
     CNifRewriter rewriter(this);
     const RunResult result = rewriter.ReplaceTextures(source, destination, m_textures);
     // The last report, which the bar may not have shown yet.
-    m_progress->setValue(m_nProgress);
+    m_pump.End([this] { m_progress->setValue(m_nProgress); });
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
@@ -286,7 +284,7 @@ void CSinglePage::OnReplace() {
 
 void CSinglePage::StartProgress() {
     m_nProgress = m_progress->value();
-    m_progressShown.invalidate();
+    m_pump.Begin();
 }
 
 void CSinglePage::FollowWrittenSource(const std::string& source, const std::string& destination) {
@@ -309,17 +307,11 @@ void CSinglePage::FollowWrittenSource(const std::string& source, const std::stri
 }
 
 bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
-    if (!ToolApp()->PumpMessages()) {
-        return false;
-    }
-    if (ToolApp()->m_bStopRequested) {
+    if (!m_pump.GoOn()) {
         return false;
     }
     m_nProgress = static_cast<int>(fraction * kProgressRange);
-    if (!m_progressShown.isValid() || m_progressShown.elapsed() >= kProgressPaintIntervalMs) {
-        m_progress->setValue(m_nProgress);
-        m_progressShown.start();
-    }
+    m_pump.Move([this] { m_progress->setValue(m_nProgress); });
     return true;
 }
 

@@ -4,9 +4,8 @@
 #include "FileStamp.h"
 #include "ProgressSink.h"
 #include "Registry.h"
+#include "RunPump.h"
 #include "TextureRef.h"
-
-#include <QElapsedTimer>
 
 #include <cstdint>
 #include <string>
@@ -67,7 +66,7 @@ private:
     FileStamp m_sourceStamp;
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
-    // The position the run in progress reached, and when the bar last showed it.
+    // The position the run in progress reached.
     int m_nProgress = 0;
-    QElapsedTimer m_progressShown;
+    CRunPump m_pump;
 };

@@ -78,6 +78,11 @@ void CMainDlg::OnInitDialog() {
     m_single.Create(IDD_SINGLE, this);
     m_multi.Create(IDD_MULTI, this);
     connect(&m_multi, &CMultiPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
+    connect(ToolApp(), &CToolApp::RunEnded, this, [this] {
+        if (m_bCloseAfterRun) {
+            close();
+        }
+    });
     // After the layout's snapshot: a window raised to the minimum moves its controls.
     m_placement.Start();
     SelectPage(0);
@@ -155,9 +160,18 @@ void CMainDlg::SaveSettings() {
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
-    ToolApp()->m_bStopRequested = true;
+    CToolApp* app = ToolApp();
+    app->m_bStopRequested = true;
+    if (app->IsRunning()) {
+        // The run stops at its next progress report; the window closes and the settings are
+        // saved once its handler has unwound, so nothing goes away beneath the run's stack.
+        m_bCloseAfterRun = true;
+        event->ignore();
+        return;
+    }
+    m_bCloseAfterRun = false;
     SaveSettings();
-    ToolApp()->NoteMainWindowGoing();
+    app->NoteMainWindowGoing();
     event->accept();
     done(QDialog::Rejected);
 }

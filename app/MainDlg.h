@@ -53,4 +53,6 @@ private:
     CMultiPage m_multi;
     // The outer rectangle, its minimum and the window manager's frame.
     CWindowPlacement m_placement;
+    // The window was closed during a run: it closes when the run's handler has unwound.
+    bool m_bCloseAfterRun = false;
 };

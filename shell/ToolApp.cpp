@@ -45,6 +45,11 @@ bool CToolApp::BeginRun() {
     return true;
 }
 
+void CToolApp::EndRun() {
+    m_bRunning = false;
+    emit RunEnded();
+}
+
 QString CToolApp::GetGameDataPath() const {
     return QFile::decodeName(QByteArray::fromStdString(reg::GetGameDataFolder()));
 }

@@ -15,6 +15,8 @@ CToolApp* ToolApp();
 // The application object: runs the main window modally and offers the services the pages
 // call while a run executes on the user-interface thread.
 class CToolApp : public QApplication {
+    Q_OBJECT
+
 public:
     CToolApp(int& argc, char** argv);
     ~CToolApp() override;
@@ -49,7 +51,11 @@ public:
     // clear the log of the run in progress. BeginRun is false while a run goes on.
     bool IsRunning() const { return m_bRunning; }
     bool BeginRun();
-    void EndRun() { m_bRunning = false; }
+    void EndRun();
+
+signals:
+    // A run's handler has unwound: what waited for the run's end may now happen.
+    void RunEnded();
 
 private:
     std::unique_ptr<CPreTranslateFilter> m_pKeyFilter;

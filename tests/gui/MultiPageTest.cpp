@@ -542,12 +542,42 @@ void MultiPageTest::closingTheWindowDuringARun() {
     auto w = std::make_unique<Window>();
     SetUpRun(*w, run);
     QTimer timer;
-    WhenFilesWritten(timer, dest, 5, [&] { w->window.close(); });
+    // A folder text changed during the run: the run keeps its own, the closing saves this one.
+    const QString laterDest = dest + QStringLiteral("-later");
+    bool closedInsideRun = true;
+    WhenFilesWritten(timer, dest, 5, [&] {
+        w->Dest()->setText(laterDest);
+        w->window.close();
+        closedInsideRun = !w->window.isVisible();
+    });
+    // The window ends after the run's closing line and the handler's unwinding, with the
+    // settings just saved.
+    QString logAtEnd;
+    bool runningAtEnd = true;
+    QByteArray savedDest;
+    QObject::connect(&w->window, &QDialog::finished, [&] {
+        logAtEnd = w->Log();
+        runningAtEnd = ToolApp()->IsRunning();
+        HKEY key = nullptr;
+        if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key) == ERROR_SUCCESS) {
+            char text[4096] = {};
+            DWORD size = sizeof text - 1;
+            if (RegQueryValueExA(key, "dst_dir", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                                 &size) == ERROR_SUCCESS) {
+                savedDest = text;
+            }
+            RegCloseKey(key);
+        }
+    });
     NoBox none;
     w->Click(IDC_MULTI_START);
     // The handler has unwound; the window is closed but still whole.
     QVERIFY(!none.answer.Answered());
+    QVERIFY(!closedInsideRun);
     QVERIFY(!w->window.isVisible());
+    QVERIFY2(logAtEnd.endsWith(QStringLiteral("\nAborted.\n")), qPrintable(logAtEnd.right(200)));
+    QVERIFY(!runningAtEnd);
+    QCOMPARE(savedDest, QFile::encodeName(laterDest));
     QVERIFY2(w->Log().endsWith(QStringLiteral("\nAborted.\n")), qPrintable(w->Log().right(200)));
     const int written = static_cast<int>(QDir(dest).entryList(QDir::Files).size());
     QVERIFY2(written < total, qPrintable(QString::number(written)));

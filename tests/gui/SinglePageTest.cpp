@@ -561,14 +561,28 @@ private slots:
         w.EnterSource(source);
         w.Dest()->setText(dest);
         QVERIFY(w.Settle());
-        QTimer::singleShot(0, &w.window, [&w] { w.window.close(); });
+        bool closedInsideRun = true;
+        QTimer::singleShot(0, &w.window, [&] {
+            w.window.close();
+            closedInsideRun = !w.window.isVisible();
+        });
+        // The window ends after the run's closing line, once the handler has unwound.
+        QString logAtEnd;
+        bool runningAtEnd = true;
+        connect(&w.window, &QDialog::finished, this, [&] {
+            logAtEnd = w.Log();
+            runningAtEnd = ToolApp()->IsRunning();
+        });
         if (replace) {
             QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
         } else {
             // What Enter in the source edit calls, so that the close comes inside the run.
             QVERIFY(!w.page->LoadTextureList());
         }
+        QVERIFY(!closedInsideRun);
         QVERIFY(!w.window.isVisible());
+        QVERIFY(logAtEnd.endsWith(QStringLiteral("Aborted.\n")));
+        QVERIFY(!runningAtEnd);
         QVERIFY(w.Log().endsWith(QStringLiteral("Aborted.\n")));
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(w.List()->GetItemCount(), replace ? 5 : 0);

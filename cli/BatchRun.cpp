@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
@@ -38,6 +39,10 @@ thread_local std::string* t_pCapture = nullptr;
 
 // The buffer each thread keeps for its next rebuilt file.
 thread_local std::unique_ptr<CByteBuffer> t_pSpareOutput;
+
+// Each thread's pieces of the file it writes, kept from file to file.
+thread_local std::vector<RewritePiece> t_pieces;
+thread_local std::vector<iovec> t_iovecs;
 
 class CRoutingLogSink : public ILogSink {
 public:
@@ -130,8 +135,12 @@ private:
     void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter, CByteBuffer& input);
     // Reads and rebuilds file index on the writing thread, logging as a run with one job.
     void PrepareLogged(size_t index, FileWork& work);
-    // A worker writes a new destination file without a name, where it can.
-    void WriteUnnamed(size_t index, FileWork& work);
+    // Whether file index is new in the destination, and the folder (relative to it) where its
+    // unnamed file is written: only a file that does not exist is written before its turn.
+    bool UnnamedFolder(size_t index, std::string& folder);
+    // Writes the pieces of a rebuilt file to an unnamed file in folder, where it can; else
+    // puts the rebuilt bytes together in the work's output for the writing thread.
+    void WriteUnnamed(const std::string& folder, FileWork& work, const CByteBuffer& input);
     // Whether entry was in the destination's folder (relative) when a worker first looked
     // there: a listing once per folder instead of a lookup of every name, which would wait
     // on the folder that the writing thread is adding names to.
@@ -354,21 +363,31 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     if (!input.Resize(size) || !ReadFully(file.Get(), input.GetData(), size)) {
         return;
     }
+    // A file written here goes out in pieces straight from the input: no rebuilt copy.
+    std::string folder;
+    const bool unnamed = !m_options.dryRun && UnnamedFolder(index, folder);
     RunResult outcome = RunDone;
     {
         const CCapture capture(work.log);
-        rewriter.RewriteBuffer(input, *work.output, m_rules, outcome);
+        if (unnamed) {
+            rewriter.RewritePieces(input, *work.output, t_pieces, m_rules, outcome);
+        } else {
+            rewriter.RewriteBuffer(input, *work.output, m_rules, outcome);
+        }
     }
     if (outcome == RunFailed) {
         return;
     }
-    work.result = outcome;
-    work.redo = false;
     const bool toWrite = !m_options.dryRun &&
                          (outcome == RunChanged || (outcome == RunDone && !m_options.onlyModified));
-    if (toWrite) {
-        WriteUnnamed(index, work);
+    if (toWrite && unnamed) {
+        WriteUnnamed(folder, work, input);
+        if (!work.unnamed.Written() && work.output == nullptr) {
+            return;
+        }
     }
+    work.result = outcome;
+    work.redo = false;
     // The rebuilt bytes are kept only for the writing thread, when they could not be written
     // here.
     uint64_t kept = 0;
@@ -420,7 +439,7 @@ void CBatchRun::ReleaseBudget(uint64_t bytes) {
     }
 }
 
-void CBatchRun::WriteUnnamed(size_t index, FileWork& work) {
+bool CBatchRun::UnnamedFolder(size_t index, std::string& folder) {
     // Only a new file: one that exists is replaced by the writing thread, which keeps its
     // owner and mode and follows a link.
     const std::string& name = m_names[index];
@@ -429,12 +448,36 @@ void CBatchRun::WriteUnnamed(size_t index, FileWork& work) {
     const std::string entry = slash == std::string::npos ? name : name.substr(slash + 1);
     bool folderExists = false;
     if (DestinationEntryExists(parent, entry, folderExists)) {
-        return;
+        return false;
     }
     // A sub-folder that does not exist yet is made when the file's turn comes; the file is
     // written in the destination folder meanwhile and named into it then.
-    work.unnamed.Write(m_destinationFolder.Get(), folderExists ? parent : ".",
-                       work.output->GetData(), work.output->GetLength());
+    folder = folderExists ? parent : ".";
+    return true;
+}
+
+void CBatchRun::WriteUnnamed(const std::string& folder, FileWork& work, const CByteBuffer& input) {
+    const CByteBuffer& references = *work.output;
+    t_iovecs.clear();
+    for (const RewritePiece& piece : t_pieces) {
+        const uint8_t* from = (piece.fromInput ? input : references).GetData() + piece.offset;
+        t_iovecs.push_back({const_cast<uint8_t*>(from), piece.size});
+    }
+    if (work.unnamed.Write(m_destinationFolder.Get(), folder, t_iovecs.data(), t_iovecs.size())) {
+        return;
+    }
+    // No unnamed file here: the writing thread writes the rebuilt bytes, or rebuilds them
+    // itself when they cannot be held.
+    auto rebuilt = std::make_unique<CByteBuffer>(4096);
+    bool held = rebuilt->Reserve(input.GetLength());
+    for (const RewritePiece& piece : t_pieces) {
+        const uint8_t* from = (piece.fromInput ? input : references).GetData() + piece.offset;
+        held = held && rebuilt->Append(from, piece.size);
+    }
+    KeepOutputBuffer(std::move(work.output));
+    if (held) {
+        work.output = std::move(rebuilt);
+    }
 }
 
 bool CBatchRun::DestinationEntryExists(const std::string& folder, const std::string& entry,

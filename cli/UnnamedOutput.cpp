@@ -19,6 +19,11 @@ void CUnnamedOutput::Drop() {
 }
 
 bool CUnnamedOutput::Write(int at, const std::string& folder, const uint8_t* data, size_t size) {
+    iovec whole{const_cast<uint8_t*>(data), size};
+    return Write(at, folder, &whole, 1);
+}
+
+bool CUnnamedOutput::Write(int at, const std::string& folder, iovec* pieces, size_t count) {
     Drop();
     // 0666 under the umask, as a file created by name would get.
     m_fd = ::openat(at, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -26,7 +31,7 @@ bool CUnnamedOutput::Write(int at, const std::string& folder, const uint8_t* dat
         return false;
     }
     struct stat info {};
-    if (!WriteFully(m_fd, data, size) || ::fstat(m_fd, &info) != 0) {
+    if (!WriteVectorFully(m_fd, pieces, count) || ::fstat(m_fd, &info) != 0) {
         Drop();
         return false;
     }

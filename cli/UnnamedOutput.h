@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/uio.h>
 
 // A rebuilt file written in full to a file that has no name yet, in the destination's file
 // system, so that a worker can write while another thread decides whether and when it takes
@@ -21,6 +22,8 @@ public:
     // folder descriptor at (or AT_FDCWD), with the mode a new file gets. False, leaving nothing,
     // where the file system has no unnamed files or a step fails.
     bool Write(int at, const std::string& folder, const uint8_t* data, size_t size);
+    // The same with the bytes given as pieces, written in turn; the pieces are used up.
+    bool Write(int at, const std::string& folder, iovec* pieces, size_t count);
     bool Written() const { return m_fd >= 0; }
 
     // Gives the written file the name path (relative to at), which must not exist, in the same

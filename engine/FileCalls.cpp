@@ -1,7 +1,9 @@
 #include "FileCalls.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +39,38 @@ bool WriteFully(int fd, const uint8_t* data, size_t size) {
         }
         data += put;
         size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool WriteVectorFully(int fd, iovec* pieces, size_t count) {
+    while (count > 0 && pieces->iov_len == 0) {
+        ++pieces;
+        --count;
+    }
+    while (count > 0) {
+        const ssize_t put =
+            ::writev(fd, pieces, static_cast<int>(std::min<size_t>(count, IOV_MAX)));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            if (put == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        // A short write ends anywhere: skip what went out and go on from there.
+        auto left = static_cast<size_t>(put);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (left > 0) {
+            pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/uio.h>
 
 // The system calls the whole-file reads and writes are made of, each complete or failed.
 
@@ -11,6 +12,10 @@ bool ReadFully(int fd, uint8_t* data, size_t size);
 
 // Writes exactly size bytes; false with errno set.
 bool WriteFully(int fd, const uint8_t* data, size_t size);
+
+// Writes every byte of the count pieces in order, with as few calls as the system allows;
+// the pieces are used up on the way. False with errno set.
+bool WriteVectorFully(int fd, iovec* pieces, size_t count);
 
 // Gives the unnamed file (O_TMPFILE) open as fd the name name in the folder open as folder.
 // False with errno set; EEXIST when the name is taken.

@@ -87,11 +87,47 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
                                          const std::vector<ReplacementRule>& rules,
                                          RunResult& outcome) {
     outcome = RunDone;
-    const uint32_t length = input.GetLength();
-    if (!output.Resize(0) || !output.Reserve(length)) {
+    if (!output.Resize(0) || !output.Reserve(input.GetLength())) {
         outcome = RunFailed;
         return nullptr;
     }
+    const auto span = [&](uint32_t from, uint32_t to) {
+        return AppendSpan(output, input, from, to);
+    };
+    const auto reference = [&](const std::string& path) { return AppendReference(output, path); };
+    return Rebuild(input, rules, outcome, span, reference) ? &output : nullptr;
+}
+
+bool CNifRewriter::RewritePieces(const CByteBuffer& input, CByteBuffer& references,
+                                 std::vector<RewritePiece>& pieces,
+                                 const std::vector<ReplacementRule>& rules, RunResult& outcome) {
+    outcome = RunDone;
+    pieces.clear();
+    if (!references.Resize(0)) {
+        outcome = RunFailed;
+        return false;
+    }
+    const auto span = [&](uint32_t from, uint32_t to) {
+        if (to > from) {
+            pieces.push_back({true, from, to - from});
+        }
+        return true;
+    };
+    const auto reference = [&](const std::string& path) {
+        const uint32_t start = references.GetLength();
+        if (!AppendReference(references, path)) {
+            return false;
+        }
+        pieces.push_back({false, start, references.GetLength() - start});
+        return true;
+    };
+    return Rebuild(input, rules, outcome, span, reference);
+}
+
+template <typename Span, typename Reference>
+bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
+                           RunResult& outcome, const Span& span, const Reference& reference) {
+    const uint32_t length = input.GetLength();
     uint32_t copyStart = 0;
     uint32_t pos = 0;
     bool lineLogged = false;
@@ -120,14 +156,14 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
             }
             LogPrintf("  %s => %s\n", oldPath.c_str(), newPath.c_str());
         }
-        if (!AppendSpan(output, input, copyStart, pos) || !AppendReference(output, newPath)) {
+        if (!span(copyStart, pos) || !reference(newPath)) {
             outcome = RunFailed;
-            return nullptr;
+            return false;
         }
         copyStart = pos = next;
         if (!ReportPosition(next, length)) {
             outcome = RunCancelled;
-            return nullptr;
+            return false;
         }
         if (m_referencePause.count() > 0) {
             std::this_thread::sleep_for(m_referencePause);
@@ -135,16 +171,16 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
     }
     if (found == ScanCancelled) {
         outcome = RunCancelled;
-        return &output;
+        return true;
     }
-    if (!AppendSpan(output, input, copyStart, length)) {
+    if (!span(copyStart, length)) {
         outcome = RunFailed;
-        return nullptr;
+        return false;
     }
     if (!ReportProgress(m_current, m_total, 1.0f)) {
         outcome = RunCancelled;
     }
-    return &output;
+    return true;
 }
 
 RunResult CNifRewriter::ProcessFile(const std::string& source, const std::string& destination,

@@ -20,6 +20,13 @@ enum RunResult : int32_t {
     RunCancelled = 3 // the progress sink answered false
 };
 
+// A part of a rebuilt file: size bytes at offset in the input, or in the new references.
+struct RewritePiece {
+    bool fromInput;
+    uint32_t offset;
+    uint32_t size;
+};
+
 // The engine object: one per run, reporting to the sink given at construction.
 class CNifRewriter {
 public:
@@ -45,6 +52,12 @@ public:
     // scanner tick or at the closing report returns the output with RunCancelled.
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
+    // The same rebuild as pieces to be written in turn, without copying input: spans of input
+    // and, between them, the new references, whose bytes are held in references. Same
+    // outcomes and log lines; false where RewriteBuffer returns null.
+    bool RewritePieces(const CByteBuffer& input, CByteBuffer& references,
+                       std::vector<RewritePiece>& pieces, const std::vector<ReplacementRule>& rules,
+                       RunResult& outcome);
 
     // The run operations never throw: memory that runs out fails the file or run with a log line
     // that says so, and nothing is written for it.
@@ -63,6 +76,11 @@ public:
 
 private:
     bool ReportPosition(uint64_t position, uint32_t length);
+    // The rebuild, giving each kept span of input (from, to) and each new reference path to
+    // the callers' sinks in file order; false when a sink failed or a report stopped it.
+    template <typename Span, typename Reference>
+    bool Rebuild(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
+                 RunResult& outcome, const Span& span, const Reference& reference);
     // The opening of a single-file run: logs and reports reading, reads the whole file, then
     // logs and reports the phase that follows. RunDone means go on.
     RunResult ReadForSingleRun(const std::string& path, CByteBuffer& buffer, const char* phaseLine);

@@ -13,6 +13,9 @@ CLogEdit::CLogEdit(QWidget* parent) : CAutoScrollEdit(parent) {
     setReadOnly(true);
     // A read-only edit still has a caret: the keyboard moves and extends the selection.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Nothing is typed into the pane, so its document keeps no undo steps: they would cost
+    // every added line time and memory.
+    document()->setUndoRedoEnabled(false);
     connect(&m_timer, &QTimer::timeout, this, &CLogEdit::Flush);
     m_timer.start(kFlushIntervalMs);
 }

@@ -62,4 +62,24 @@ TEST(UnnamedOutput, NeverTakesAnExistingNameAndLeavesNothingWhenNotNamed) {
     EXPECT_FALSE(output.Written());
 }
 
+TEST(UnnamedOutput, PiecesBeyondOneCallAndEmptyOnesGiveEveryByteInOrder) {
+    // More pieces than one vectored write takes, with empty ones among them.
+    std::string expected;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3000; ++i) {
+        parts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+        expected += parts.back();
+    }
+    std::vector<iovec> pieces;
+    for (std::string& part : parts) {
+        pieces.push_back({part.data(), part.size()});
+    }
+    fixture::CTempFolder dir;
+    CUnnamedOutput output;
+    ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), pieces.data(), pieces.size()));
+    FileIdentity identity;
+    ASSERT_TRUE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
+    EXPECT_EQ(dir.Read("m.nif"), expected);
+}
+
 } // namespace

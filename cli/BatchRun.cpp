@@ -95,6 +95,8 @@ struct FileWork {
     std::unique_ptr<CByteBuffer> output; // null once written here, or when not to be written
     CUnnamedOutput unnamed;              // written by the worker, to be named in its turn
     uint64_t reserved = 0;               // bytes of the budget it holds
+    bool sourceKnown = false;            // source: the file that was read
+    FileIdentity source;
 };
 
 // A worker's progress: the run's answer, and no once the run has ended.
@@ -353,6 +355,8 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
         info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
         return;
     }
+    work.sourceKnown = true;
+    work.source = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     const auto size = static_cast<uint32_t>(info.st_size);
     // Input and output; the file whose turn it is goes ahead whatever the others hold.
     const uint64_t need = 2 * static_cast<uint64_t>(size);
@@ -615,8 +619,12 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
     // another name. A file written by a worker looks at its destination only when it cannot
     // take the name: a name that is free was not written.
     const bool unnamed = !work.redo && work.unnamed.Written();
+    // With one job nothing was written since the source was read: the file read is the one
+    // the name leads to.
+    const bool sourceRead = m_workers.empty() && work.sourceKnown;
     const auto again = [&] {
-        return WrittenByThisRun(m_sourceFolder.Get(), name) ||
+        return (sourceRead ? m_written.count(work.source) != 0
+                           : WrittenByThisRun(m_sourceFolder.Get(), name)) ||
                (!unnamed && WrittenByThisRun(m_destinationFolder.Get(), name));
     };
     if (again()) {

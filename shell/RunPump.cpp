@@ -13,17 +13,14 @@ void CRunPump::SetBars(std::vector<QWidget*> bars) {
 }
 
 void CRunPump::Begin() {
-    m_bBusy = true;
-    m_moved.invalidate();
+    m_frame.invalidate();
+    m_bBusy = false;
 }
 
-bool CRunPump::GoOn() {
+bool CRunPump::Serve(bool frame) {
     CToolApp* app = ToolApp();
-    if (m_bBusy || m_served.nsecsElapsed() >= kIdleServeNs) {
-        m_served.start();
-        if (!app->PumpMessages(m_bBusy)) {
-            return false;
-        }
+    if ((frame || m_bBusy) && !app->PumpMessages(m_bBusy)) {
+        return false;
     }
     return !app->m_bStopRequested;
 }

@@ -440,9 +440,6 @@ void CMultiPage::OnStart() {
 }
 
 bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
-    if (!m_pump.GoOn()) {
-        return false;
-    }
     // Noted at every report; the bars take it once a frame.
     if (current > 0) {
         m_progress.filePosition = current;
@@ -450,12 +447,11 @@ bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
         m_progress.fileTotal = total;
     }
     m_progress.contentPosition = static_cast<int>(fraction * static_cast<float>(kContentRange));
-    m_pump.Move([this] {
+    return m_pump.Report([this] {
         if (m_fileBar->maximum() != m_progress.fileTotal) {
             m_fileBar->setRange(0, m_progress.fileTotal);
         }
         m_contentBar->setValue(m_progress.contentPosition);
         m_fileBar->setValue(m_progress.filePosition);
     });
-    return true;
 }

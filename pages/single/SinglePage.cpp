@@ -307,12 +307,8 @@ void CSinglePage::FollowWrittenSource(const std::string& source, const std::stri
 }
 
 bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
-    if (!m_pump.GoOn()) {
-        return false;
-    }
     m_nProgress = static_cast<int>(fraction * kProgressRange);
-    m_pump.Move([this] { m_progress->setValue(m_nProgress); });
-    return true;
+    return m_pump.Report([this] { m_progress->setValue(m_nProgress); });
 }
 
 void CSinglePage::LoadSettings(HKEY key) {

@@ -320,7 +320,8 @@ TEST(FileIoTest, LongNamesAndPathsCanBeWritten) {
     const std::string name = "out.nif";
     while (deep.size() + 1 + name.size() < PATH_MAX - 10) {
         const size_t room = PATH_MAX - 10 - deep.size() - 1 - name.size() - 1;
-        deep += "/" + std::string(std::min<size_t>(200, std::max<size_t>(room, 1)), 'd');
+        // Appended, not joined with +: GCC 12 warns falsely of overlap there at -O3.
+        deep.append(1, '/').append(std::min<size_t>(200, std::max<size_t>(room, 1)), 'd');
         ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0) << deep.size();
     }
     const std::string deepFile = deep + "/" + name;
@@ -445,7 +446,9 @@ TEST(FileIoTest, WritesNeverChangeTheUmask) {
         }
     });
     for (int i = 0; i < 2000; ++i) {
-        const std::string path = folder.File("f" + std::to_string(i % 20) + ".nif");
+        // Appended, not joined with +: GCC 12 warns falsely of overlap there at -O3.
+        const std::string path =
+            folder.File(std::string("f").append(std::to_string(i % 20)).append(".nif"));
         if (i % 2 == 0) {
             ::unlink(path.c_str());
         }

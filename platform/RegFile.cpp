@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileIo.h"
+#include "HexDigit.h"
 
 #include <cerrno>
 #include <exception>
@@ -50,19 +51,6 @@ std::string_view TrimRight(std::string_view text) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // One to eight hex digits and nothing else.
 bool ParseHexNumber(std::string_view text, DWORD& number) {
     if (text.empty() || text.size() > 8) {
@@ -70,7 +58,7 @@ bool ParseHexNumber(std::string_view text, DWORD& number) {
     }
     number = 0;
     for (const char c : text) {
-        const int digit = HexValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) {
             return false;
         }
@@ -204,7 +192,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 char32_t EscapeNumber(std::string_view text, size_t& pos, unsigned base, size_t maxDigits) {
     char32_t number = 0;
     for (size_t digits = 0; digits < maxDigits && pos < text.size(); ++digits, ++pos) {
-        const int digit = HexValue(text[pos]);
+        const int digit = HexDigitValue(text[pos]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base) {
             break;
         }

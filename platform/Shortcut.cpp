@@ -1,6 +1,7 @@
 #include "Shortcut.h"
 
 #include "FileDescriptor.h"
+#include "HexDigit.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -26,19 +27,6 @@ std::string_view Trimmed(std::string_view text) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string ReadSymbolicLink(const std::string& path) {
@@ -156,8 +144,8 @@ std::string LocalPathOfFileUrl(const std::string& url) {
             path += rest[i];
             continue;
         }
-        const int high = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
+        const int high = i + 2 < rest.size() ? HexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(rest[i + 2]) : -1;
         if (low < 0 || (high == 0 && low == 0)) {
             return {};
         }

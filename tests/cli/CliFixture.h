@@ -29,10 +29,13 @@ protected:
         ClearStopRequest();
     }
 
-    // Runs varnhold-cli with args; Out() and Err() then hold what this run printed.
+    // Runs varnhold-cli with args; Out() and Err() then hold what this run printed, or what
+    // every run of the test printed when m_bKeepEarlierRuns is set.
     int Run(std::vector<std::string> args) {
-        Rewind(m_out);
-        Rewind(m_err);
+        if (!m_bKeepEarlierRuns) {
+            Rewind(m_out);
+            Rewind(m_err);
+        }
         args.insert(args.begin(), "varnhold-cli");
         std::vector<char*> argv;
         for (std::string& arg : args) {
@@ -50,6 +53,7 @@ protected:
     std::string ReadFile(const std::string& name) const { return m_dir.Read(name); }
 
     fixture::CTempFolder m_dir;
+    bool m_bKeepEarlierRuns = false;
 
 private:
     static void Rewind(std::FILE* stream) {

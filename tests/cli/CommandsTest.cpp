@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "CliFixture.h"
 #include "Interrupt.h"
 #include "NifFixture.h"
 
@@ -24,48 +25,10 @@ std::string Model() {
            std::string(3, '\x7f');
 }
 
-class CommandsTest : public testing::Test {
+// Each test compares the output of all its runs at once.
+class CommandsTest : public clifixture::CliTest {
 protected:
-    void SetUp() override {
-        ClearStopRequest();
-        m_out = std::tmpfile();
-        m_err = std::tmpfile();
-    }
-    void TearDown() override {
-        std::fclose(m_out);
-        std::fclose(m_err);
-        ClearStopRequest();
-    }
-
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), "varnhold-cli");
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        return RunCommandLine(static_cast<int>(argv.size()), argv.data(), m_out, m_err);
-    }
-
-    static std::string Contents(std::FILE* stream) {
-        std::fflush(stream);
-        std::rewind(stream);
-        std::string text;
-        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-            text.push_back(static_cast<char>(c));
-        }
-        return text;
-    }
-    std::string Out() { return Contents(m_out); }
-    std::string Err() { return Contents(m_err); }
-    std::string P(const std::string& name) const { return m_dir.File(name); }
-    void WriteFile(const std::string& name, std::string_view bytes) const {
-        m_dir.Write(name, bytes);
-    }
-    std::string ReadFile(const std::string& name) const { return m_dir.Read(name); }
-
-    CTempFolder m_dir;
-    std::FILE* m_out = nullptr;
-    std::FILE* m_err = nullptr;
+    CommandsTest() { m_bKeepEarlierRuns = true; }
 };
 
 TEST_F(CommandsTest, ListPrintsIndexOffsetAndPathWithTheLogOnStandardError) {

@@ -12,7 +12,6 @@
 
 namespace fs = std::filesystem;
 
-using fixture::CTempFolder;
 using fixture::Filler;
 using fixture::Ref;
 

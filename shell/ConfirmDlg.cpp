@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-namespace {} // namespace
-
 CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget* parent,
                          unsigned type, bool showAgain)
     : QDialog(parent), m_bShowAgain(showAgain), m_strText(message), m_strCaption(caption),

@@ -16,10 +16,6 @@ namespace {
 constexpr int kFrameWatchIntervalMs = 20;
 constexpr int kFrameWatchTicks = 50;
 
-int64_t Clamp64(int64_t value, int64_t low, int64_t high) {
-    return std::max(low, std::min(value, high));
-}
-
 QList<QRect> AvailableAreas() {
     QList<QRect> areas;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
@@ -88,7 +84,8 @@ void CWindowPlacement::Encode(const QRect& outer, uint8_t (&data)[kStoredSize]) 
     // Widths and heights are bounded by the screens, so the far edges fit in 32 bits; the
     // sums are still taken in 64 bits and held there.
     const auto edge = [](int start, int length) {
-        return static_cast<int32_t>(Clamp64(int64_t{start} + length, INT32_MIN, INT32_MAX));
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{start} + length, INT32_MIN, INT32_MAX));
     };
     const int32_t edges[4] = {outer.left(), outer.top(), edge(outer.left(), outer.width()),
                               edge(outer.top(), outer.height())};
@@ -106,10 +103,11 @@ QRect CWindowPlacement::FitToScreens(const Edges& stored, QSize minimum,
     if (span.isEmpty()) {
         span = QRect(QPoint(0, 0), minimum);
     }
-    const int64_t width = Clamp64(int64_t{stored.right} - stored.left, minimum.width(),
-                                  std::max(span.width(), minimum.width()));
-    const int64_t height = Clamp64(int64_t{stored.bottom} - stored.top, minimum.height(),
-                                   std::max(span.height(), minimum.height()));
+    const int64_t width = std::clamp<int64_t>(int64_t{stored.right} - stored.left, minimum.width(),
+                                              std::max(span.width(), minimum.width()));
+    const int64_t height =
+        std::clamp<int64_t>(int64_t{stored.bottom} - stored.top, minimum.height(),
+                            std::max(span.height(), minimum.height()));
     int64_t left = stored.left;
     int64_t top = stored.top;
     // The caption must be reachable: the top edge on an area, the window across part of it.
@@ -119,10 +117,10 @@ QRect CWindowPlacement::FitToScreens(const Edges& stored, QSize minimum,
     };
     if (std::none_of(areas.begin(), areas.end(), reachable)) {
         const QRect area = areas.isEmpty() ? span : areas.first();
-        left = Clamp64(left, area.left(),
-                       std::max<int64_t>(area.left(), area.left() + area.width() - width));
-        top = Clamp64(top, area.top(),
-                      std::max<int64_t>(area.top(), area.top() + area.height() - height));
+        left = std::clamp<int64_t>(
+            left, area.left(), std::max<int64_t>(area.left(), area.left() + area.width() - width));
+        top = std::clamp<int64_t>(
+            top, area.top(), std::max<int64_t>(area.top(), area.top() + area.height() - height));
     }
     return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
                  static_cast<int>(height));

@@ -13,17 +13,6 @@
 
 namespace {
 
-bool HasNifExtension(std::string_view name) {
-    constexpr std::string_view kExtension = ".nif";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    name.remove_prefix(name.size() - kExtension.size());
-    return std::equal(name.begin(), name.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 class CDirectoryStream {
 public:
     // Opens the folder without following a link in its last component.

@@ -8,18 +8,6 @@
 
 namespace {
 
-bool HasNifExtension(const char* name) {
-    std::string_view text(name);
-    if (text.size() < 4) {
-        return false;
-    }
-    text.remove_prefix(text.size() - 4);
-    constexpr std::string_view kExtension = ".nif";
-    return std::equal(text.begin(), text.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 class CDirectory {
 public:
     // A folder that cannot be listed leaves the system's reason behind.
@@ -42,6 +30,17 @@ private:
 };
 
 } // namespace
+
+bool HasNifExtension(std::string_view name) {
+    constexpr std::string_view kExtension = ".nif";
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    name.remove_prefix(name.size() - kExtension.size());
+    return std::equal(name.begin(), name.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
 
 bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {
     CDirectory dir(folder);

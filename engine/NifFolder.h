@@ -1,7 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// True when name ends in .nif, without regard to case.
+bool HasNifExtension(std::string_view name);
 
 // Appends the names (no folder) of the entries directly in folder that match *.nif, without
 // regard to case, sorted in byte order. True when at least one name was listed.

@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "CommandLine.h"
 #include "Interrupt.h"
 
 #include <cstdio>

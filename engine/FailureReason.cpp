@@ -4,8 +4,10 @@
 #include <new>
 
 namespace {
-std::string g_reason;
-}
+// Per thread: a worker of a folder batch that meets a failure leaves the file to the thread that
+// reports the run, which does it again and keeps the reason there.
+thread_local std::string g_reason;
+} // namespace
 
 void ClearFailureReason() {
     g_reason.clear();

@@ -13,6 +13,10 @@ ILogSink* SetLogSink(ILogSink* sink) {
     return sink;
 }
 
+ILogSink* CurrentLogSink() {
+    return g_pLogSink;
+}
+
 void LogPrintf(const char* format, ...) {
     if (g_pLogSink == nullptr) {
         return;

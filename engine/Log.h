@@ -13,6 +13,8 @@ protected:
 
 // Installs the sink that receives every later log call and returns it.
 ILogSink* SetLogSink(ILogSink* sink);
+// The sink installed now, or null.
+ILogSink* CurrentLogSink();
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))

@@ -3,8 +3,8 @@
 #include "ByteOrder.h"
 #include "FailureReason.h"
 #include "FileIo.h"
+#include "FolderBatch.h"
 #include "Log.h"
-#include "NifFolder.h"
 #include "TextureScanner.h"
 
 #include <new>
@@ -206,74 +206,17 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
-    FileIdentity written;
-    if (!WriteWholeFile(destination, m_output, &written)) {
-        return RunFailed;
-    }
-    m_written.insert(written);
-    return outcome;
-}
-
-bool CNifRewriter::WrittenByThisRun(const std::string& path) const {
-    FileIdentity identity;
-    return IdentifyFile(path, identity) && m_written.count(identity) != 0;
+    return WriteWholeFile(destination, m_output) ? outcome : RunFailed;
 }
 
 RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
                                       const std::string& destinationDir,
                                       const std::vector<ReplacementRule>& rules,
                                       bool onlyModified) {
-    m_written.clear();
-    const RunResult result = FailingOnMemory(sourceDir, [&] {
-        return ProcessFolderNames(sourceDir, destinationDir, rules, onlyModified);
-    });
-    m_written.clear();
-    return result;
-}
-
-RunResult CNifRewriter::ProcessFolderNames(const std::string& sourceDir,
-                                           const std::string& destinationDir,
-                                           const std::vector<ReplacementRule>& rules,
-                                           bool onlyModified) {
-    std::vector<std::string> names;
-    if (!ListNifFiles(sourceDir, names)) {
-        LogPrintf("No input files found.\n");
-        return RunFailed;
-    }
-    m_current = 0;
-    m_total = static_cast<int32_t>(names.size());
-    if (!ReportProgress(0, m_total, 0.0f)) {
-        return RunCancelled;
-    }
-    RunResult overall = RunDone;
-    for (const std::string& name : names) {
-        LogPrintf("%s", name.c_str());
-        const std::string source = JoinPath(sourceDir, name);
-        const std::string destination = JoinPath(destinationDir, name);
-        // Rewriting a file written already would apply the rules twice, or overwrite the
-        // output of another name.
-        const bool again = WrittenByThisRun(source) || WrittenByThisRun(destination);
-        const RunResult result =
-            again ? RunDone : ProcessFile(source, destination, rules, onlyModified);
-        switch (result) {
-        case RunFailed:
-        case RunCancelled:
-            return result;
-        case RunDone:
-            LogPrintf(again          ? " skipped: already written by this run.\n"
-                      : onlyModified ? " skipped.\n"
-                                     : " copied.\n");
-            break;
-        case RunChanged:
-            overall = RunChanged;
-            break;
-        }
-        if (!ReportProgress(m_current, m_total, 0.0f)) {
-            return RunCancelled;
-        }
-        ++m_current;
-    }
-    return overall;
+    BatchOptions options;
+    options.onlyModified = onlyModified;
+    options.referencePause = m_referencePause;
+    return RunFolderBatch(sourceDir, destinationDir, rules, options, m_pProgress);
 }
 
 RunResult CNifRewriter::ReadForSingleRun(const std::string& path, CByteBuffer& buffer,

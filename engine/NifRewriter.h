@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,11 @@ public:
     void SetReferencePause(std::chrono::milliseconds pause) { m_referencePause = pause; }
 
     bool ReportProgress(int32_t current, int32_t total, float fraction);
+    // The file index and count that the reports of a folder run carry.
+    void SetFileCounters(int32_t current, int32_t total) {
+        m_current = current;
+        m_total = total;
+    }
 
     // Finds the next texture reference from pos on. Returns its length with pos at its length
     // field, ScanEnd or ScanCancelled. A reported field never lies before pos and its string
@@ -63,8 +67,10 @@ public:
     // that says so, and nothing is written for it.
     RunResult ProcessFile(const std::string& source, const std::string& destination,
                           const std::vector<ReplacementRule>& rules, bool onlyModified);
-    // Each file is rewritten at most once: a name that leads to a file the run has already
-    // written (a link to it, or the destination of a link) is logged and passed over.
+    // The folder batch with one job over the files directly in sourceDir, reporting to this
+    // object's sink. Each file is rewritten at most once: a name that leads to a file the run
+    // has already written (a link to it, or the destination of a link) is logged and passed
+    // over.
     RunResult ProcessFolder(const std::string& sourceDir, const std::string& destinationDir,
                             const std::vector<ReplacementRule>& rules, bool onlyModified);
 
@@ -86,12 +92,9 @@ private:
     RunResult ReadForSingleRun(const std::string& path, CByteBuffer& buffer, const char* phaseLine);
     RunResult ProcessFileInMemory(const std::string& source, const std::string& destination,
                                   const std::vector<ReplacementRule>& rules, bool onlyModified);
-    RunResult ProcessFolderNames(const std::string& sourceDir, const std::string& destinationDir,
-                                 const std::vector<ReplacementRule>& rules, bool onlyModified);
     RunResult ListTexturesInMemory(const std::string& path, std::vector<TextureRef>& table);
     RunResult ReplaceTexturesInMemory(const std::string& source, const std::string& destination,
                                       const std::vector<TextureRef>& table);
-    bool WrittenByThisRun(const std::string& path) const;
 
     CByteBuffer m_input{4096};  // the file in work of a folder run
     CByteBuffer m_output{4096}; // its rebuilt bytes
@@ -99,5 +102,4 @@ private:
     int32_t m_current = 0; // file index in a folder run
     int32_t m_total = 1;   // file count in a folder run
     std::chrono::milliseconds m_referencePause{1};
-    std::set<FileIdentity> m_written; // the files the folder run in progress has written
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Commands.h"
+#include "CommandIo.h"
+#include "CommandLine.h"
 #include "Interrupt.h"
 #include "NifFixture.h"
 

@@ -1,4 +1,6 @@
-#include "CommandLine.h"
+#include "BatchCommand.h"
+#include "CliFixture.h"
+#include "ReplaceCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,9 @@ struct UsageCase {
     const char* error; // part of the message
 };
 
-TEST(CommandLine, RejectsMalformedArguments) {
+using CommandLine = clifixture::CliTest;
+
+TEST_F(CommandLine, RejectsMalformedArguments) {
     const std::vector<UsageCase> cases = {
         {{}, "no command"},
         {{"frobnicate"}, "unknown command"},
@@ -31,20 +35,19 @@ TEST(CommandLine, RejectsMalformedArguments) {
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
-        CliRequest request;
-        std::string error;
-        EXPECT_FALSE(ParseCommandLine(c.args, request, error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Run(c.args), kExitUsage);
+        EXPECT_EQ(Err().rfind("varnhold-cli: ", 0), 0u);
+        EXPECT_NE(Err().find(c.error), std::string::npos) << Err();
+        EXPECT_EQ(Out(), "");
     }
 }
 
-TEST(CommandLine, ReplaceTakesIndexedPathsAsBytes) {
-    CliRequest request;
+TEST(CommandLineParse, ReplaceTakesIndexedPathsAsBytes) {
+    ReplaceRequest request;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(
-        {"replace", "in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"}, request, error))
+    ASSERT_TRUE(ParseReplaceArgs({"in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"},
+                                 request, error))
         << error;
-    EXPECT_EQ(request.command, CliCommand::Replace);
     EXPECT_EQ(request.source, "in.nif");
     EXPECT_EQ(request.destination, "out.nif");
     const std::vector<std::pair<uint32_t, std::string>> expected = {
@@ -52,15 +55,14 @@ TEST(CommandLine, ReplaceTakesIndexedPathsAsBytes) {
     EXPECT_EQ(request.newPaths, expected);
 }
 
-TEST(CommandLine, BatchKeepsRuleOrderAndLocations) {
-    CliRequest request;
+TEST(CommandLineParse, BatchKeepsRuleOrderAndLocations) {
+    BatchRequest request;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine({"batch", "s", "d", "--end", ".tga", ".dds", "--only-modified",
-                                  "--beginning", "Textures", "textures", "--anywhere", "a", ""},
-                                 request, error))
+    ASSERT_TRUE(ParseBatchArgs({"s", "d", "--end", ".tga", ".dds", "--only-modified", "--beginning",
+                                "Textures", "textures", "--anywhere", "a", ""},
+                               request, error))
         << error;
-    EXPECT_EQ(request.command, CliCommand::Batch);
-    EXPECT_TRUE(request.onlyModified);
+    EXPECT_TRUE(request.options.onlyModified);
     ASSERT_EQ(request.rules.size(), 3u);
     EXPECT_EQ(request.rules[0].location, End);
     EXPECT_EQ(request.rules[0].pattern, ".tga");

@@ -1,5 +1,5 @@
-#include "Commands.h"
 #include "CliFixture.h"
+#include "CommandTable.h"
 #include "Interrupt.h"
 #include "NifFixture.h"
 
@@ -160,7 +160,7 @@ TEST_F(CommandsTest, InterruptStopsWithoutWriting) {
 TEST_F(CommandsTest, HelpAndVersion) {
     EXPECT_EQ(Run({"--version"}), kExitOk);
     EXPECT_EQ(Run({"--help"}), kExitOk);
-    EXPECT_EQ(Out(), std::string("varnhold-cli 0.30\n") + kUsage);
+    EXPECT_EQ(Out(), std::string("varnhold-cli 0.30\n") + UsageText());
     EXPECT_EQ(Run({"batch", "a"}), kExitUsage);
     EXPECT_EQ(Err().rfind("varnhold-cli: batch needs a source and a destination\n", 0), 0u);
 }

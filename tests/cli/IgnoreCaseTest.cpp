@@ -1,3 +1,4 @@
+#include "BatchCommand.h"
 #include "CliFixture.h"
 
 #include <filesystem>
@@ -53,20 +54,19 @@ TEST_F(IgnoreCaseTest, WithoutTheOptionTheCaseStillCounts) {
 
 TEST_F(IgnoreCaseTest, TheOptionHoldsForRulesGivenBeforeAndAfterIt) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"batch", "s", "d", "--end", ".TGA", ".dds", "--ignore-case",
-                                   "--anywhere", "A", "b"},
-          std::vector<std::string>{"batch", "s", "d", "-i", "--end", ".TGA", ".dds", "--anywhere",
-                                   "A", "b"}}) {
-        CliRequest request;
+         {std::vector<std::string>{"s", "d", "--end", ".TGA", ".dds", "--ignore-case", "--anywhere",
+                                   "A", "b"},
+          std::vector<std::string>{"s", "d", "-i", "--end", ".TGA", ".dds", "--anywhere", "A", "b"}}) {
+        BatchRequest request;
         std::string error;
-        ASSERT_TRUE(ParseCommandLine(args, request, error)) << error;
+        ASSERT_TRUE(ParseBatchArgs(args, request, error)) << error;
         ASSERT_EQ(request.rules.size(), 2u);
         EXPECT_TRUE(request.rules[0].ignoreCase);
         EXPECT_TRUE(request.rules[1].ignoreCase);
     }
-    CliRequest request;
+    BatchRequest request;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine({"batch", "s", "d", "--end", ".TGA", ".dds"}, request, error));
+    ASSERT_TRUE(ParseBatchArgs({"s", "d", "--end", ".TGA", ".dds"}, request, error));
     EXPECT_FALSE(request.rules[0].ignoreCase);
 }
 

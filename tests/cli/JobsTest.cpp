@@ -1,4 +1,4 @@
-#include "BatchRun.h"
+#include "FolderBatch.h"
 #include "CliFixture.h"
 #include "CliProcess.h"
 #include "Corpus.h"

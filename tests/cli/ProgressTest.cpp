@@ -1,6 +1,7 @@
 #include "TerminalProgress.h"
 
-#include "Commands.h"
+#include "CommandLine.h"
+#include "CommandIo.h"
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>

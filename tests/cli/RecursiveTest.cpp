@@ -1,3 +1,4 @@
+#include "BatchCommand.h"
 #include "CliFixture.h"
 
 #include <filesystem>
@@ -174,15 +175,15 @@ TEST_F(RecursiveTest, OptionsAreParsed) {
         {{"-j", "3"}, 3}, {{"-j3"}, 3}, {{"--jobs", "12"}, 12}, {{"--jobs=1"}, 1}, {{}, 0}};
     for (const auto& [options, expected] : jobs) {
         SCOPED_TRACE(expected);
-        std::vector<std::string> args = {"batch", "s", "d", "-r", "-n"};
+        std::vector<std::string> args = {"s", "d", "-r", "-n"};
         args.insert(args.end(), options.begin(), options.end());
         args.insert(args.end(), {"--end", "a", "b"});
-        CliRequest request;
+        BatchRequest request;
         std::string error;
-        ASSERT_TRUE(ParseCommandLine(args, request, error)) << error;
-        EXPECT_TRUE(request.recursive);
-        EXPECT_TRUE(request.dryRun);
-        EXPECT_EQ(request.jobs, expected);
+        ASSERT_TRUE(ParseBatchArgs(args, request, error)) << error;
+        EXPECT_TRUE(request.options.recursive);
+        EXPECT_TRUE(request.options.dryRun);
+        EXPECT_EQ(request.options.jobs, expected);
     }
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"-j"},
                                                 {"-j", "0"},
@@ -192,11 +193,11 @@ TEST_F(RecursiveTest, OptionsAreParsed) {
                                                 {"--jobs="},
                                                 {"-j", "2x"}}) {
         SCOPED_TRACE(bad.back());
-        std::vector<std::string> args = {"batch", "s", "d", "--end", "a", "b"};
+        std::vector<std::string> args = {"s", "d", "--end", "a", "b"};
         args.insert(args.end(), bad.begin(), bad.end());
-        CliRequest request;
+        BatchRequest request;
         std::string error;
-        EXPECT_FALSE(ParseCommandLine(args, request, error));
+        EXPECT_FALSE(ParseBatchArgs(args, request, error));
         EXPECT_NE(error.find("jobs"), std::string::npos) << error;
     }
 }

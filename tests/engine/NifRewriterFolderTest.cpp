@@ -119,20 +119,16 @@ TEST_F(NifRewriterFolderTest, StopEndsTheRunAndKeepsFinishedFiles) {
         std::string log;
         std::vector<std::string> written;
     };
+    // The log names exactly the files written: nothing of the file in work when the stop came.
     const std::string first = "a.nif\n"
-                              "  textures\\rock.dds => tex\\rock.dds\n";
+                              "  textures\\rock.dds => tex\\rock.dds\n"
+                              "  textures\\tree.tga => tex\\tree.tga\n";
     const std::vector<Case> cases = {
         {"before the first file", 1, "", {}},
-        {"inside the first file", 2, first, {}},
-        {"at the end of the first file", 4, first + "  textures\\tree.tga => tex\\tree.tga\n", {}},
-        {"between the first and the second file",
-         5,
-         first + "  textures\\tree.tga => tex\\tree.tga\n",
-         {"a.nif"}},
-        {"inside the second file",
-         6,
-         first + "  textures\\tree.tga => tex\\tree.tga\nb.nif",
-         {"a.nif"}},
+        {"inside the first file", 2, "", {}},
+        {"at the end of the first file", 4, "", {}},
+        {"between the first and the second file", 5, first, {"a.nif"}},
+        {"inside the second file", 6, first, {"a.nif"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,12 +1,12 @@
-#include "BatchRun.h"
+#include "FolderBatch.h"
 
 #include "FailureReason.h"
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "FileIo.h"
 #include "NifFolder.h"
+#include "Log.h"
 #include "NifTree.h"
-#include "TerminalProgress.h"
 #include "UnnamedOutput.h"
 
 #include <algorithm>
@@ -75,16 +75,24 @@ private:
 // Installs the routing sink for the run and the output again at its end.
 class CScopedRouting {
 public:
-    explicit CScopedRouting(ILogSink& output) : m_router(output), m_output(output) {
+    CScopedRouting(ILogSink& output, ILogSink* installed)
+        : m_router(output), m_pInstalled(installed) {
         SetLogSink(&m_router);
     }
-    ~CScopedRouting() { SetLogSink(&m_output); }
+    ~CScopedRouting() { SetLogSink(m_pInstalled); }
     CScopedRouting(const CScopedRouting&) = delete;
     CScopedRouting& operator=(const CScopedRouting&) = delete;
 
 private:
     CRoutingLogSink m_router;
-    ILogSink& m_output;
+    ILogSink* m_pInstalled;
+};
+
+// Where the lines go when no sink is installed: nowhere, as LogPrintf's would.
+class CNullLogSink : public ILogSink {
+public:
+    void Append(const char*) override {}
+    void Clear() override {}
 };
 
 // One file of the run, from its reading to its writing.
@@ -99,28 +107,41 @@ struct FileWork {
     FileIdentity source;
 };
 
-// A worker's progress: the run's answer, and no once the run has ended.
+// A worker's progress: no once the run has ended. The reports of the file whose turn it is
+// are the run's and get its answer; a file ahead of its turn only goes on.
 class CWorkerProgress : public IProgressSink {
 public:
-    CWorkerProgress(IProgressSink& stop, const std::atomic<bool>& ended)
-        : m_stop(stop), m_ended(ended) {}
+    CWorkerProgress(IProgressSink* progress, const std::atomic<bool>& ended,
+                    const std::atomic<size_t>& turn)
+        : m_pProgress(progress), m_ended(ended), m_turn(turn) {}
     bool OnProgress(int32_t current, int32_t total, float fraction) override {
-        return !m_ended.load(std::memory_order_relaxed) &&
-               m_stop.OnProgress(current, total, fraction);
+        if (m_ended.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        return m_pProgress == nullptr || static_cast<size_t>(current) != m_turn.load() ||
+               m_pProgress->OnProgress(current, total, fraction);
     }
 
 private:
-    IProgressSink& m_stop;
+    IProgressSink* m_pProgress;
     const std::atomic<bool>& m_ended;
+    const std::atomic<size_t>& m_turn;
 };
+
+// The progress of the calling thread: may be null.
+bool Report(IProgressSink* progress, int32_t current, int32_t total, float fraction) {
+    return progress == nullptr || progress->OnProgress(current, total, fraction);
+}
 
 class CBatchRun {
 public:
     CBatchRun(const std::string& sourceDir, const std::string& destinationDir,
               const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-              ILogSink& output, IProgressSink& stop, const BatchDisplay& display)
+              ILogSink& output, IProgressSink* progress, IBatchObserver* observer)
         : m_sourceDir(sourceDir), m_destinationDir(destinationDir), m_rules(rules),
-          m_options(options), m_output(output), m_stop(stop), m_display(display) {}
+          m_options(options), m_output(output), m_pProgress(progress), m_pObserver(observer) {
+        m_rewriter.SetReferencePause(options.referencePause);
+    }
     ~CBatchRun() { EndWorkers(); }
     CBatchRun(const CBatchRun&) = delete;
     CBatchRun& operator=(const CBatchRun&) = delete;
@@ -174,8 +195,8 @@ private:
     const std::vector<ReplacementRule>& m_rules;
     const BatchOptions& m_options;
     ILogSink& m_output;
-    IProgressSink& m_stop;
-    const BatchDisplay& m_display;
+    IProgressSink* m_pProgress;
+    IBatchObserver* m_pObserver;
 
     std::vector<std::string> m_names; // relative to both folders, in byte order
     std::set<FileIdentity> m_written;
@@ -184,7 +205,7 @@ private:
     // The two folders, opened once: each file's name is looked up from them, not from the root.
     CFileDescriptor m_sourceFolder{-1};
     CFileDescriptor m_destinationFolder{-1};
-    CNifRewriter m_rewriter{&m_stop};
+    CNifRewriter m_rewriter{m_pProgress};
 
     // Shared with the workers. The mutex serves the waits only; what they wait for is atomic.
     std::mutex m_mutex;
@@ -211,12 +232,11 @@ private:
 };
 
 RunResult CBatchRun::Run() {
-    m_rewriter.SetReferencePause(std::chrono::milliseconds(0));
     if (!List()) {
         return RunFailed;
     }
     const auto total = static_cast<int32_t>(m_names.size());
-    if (!m_stop.OnProgress(0, total, 0.0f)) {
+    if (!Report(m_pProgress, 0, total, 0.0f)) {
         return RunCancelled;
     }
     m_slots = std::make_unique<std::atomic<FileWork*>[]>(m_names.size());
@@ -229,9 +249,10 @@ RunResult CBatchRun::Run() {
     RunResult overall = RunDone;
     for (size_t index = 0; index < m_names.size(); ++index) {
         const auto current = static_cast<int32_t>(index);
-        if (m_display.line != nullptr) {
-            m_display.line->BeginFile(current, total, m_names[index]);
+        if (m_pObserver != nullptr) {
+            m_pObserver->OnFileBegin(current, total, m_names[index]);
         }
+        m_rewriter.SetFileCounters(current, total);
         std::unique_ptr<FileWork> work = TakeFile(index);
         const RunResult result = Commit(index, *work);
         KeepOutputBuffer(std::move(work->output));
@@ -250,10 +271,10 @@ RunResult CBatchRun::Run() {
         if (result == RunChanged) {
             overall = RunChanged;
         }
-        if (m_display.line != nullptr) {
-            m_display.line->EndFile();
+        if (m_pObserver != nullptr) {
+            m_pObserver->OnFileEnd(current);
         }
-        if (!m_stop.OnProgress(current, total, 0.0f)) {
+        if (!Report(m_pProgress, current, total, 0.0f)) {
             return RunCancelled;
         }
     }
@@ -308,9 +329,10 @@ void CBatchRun::EndWorkers() {
 }
 
 void CBatchRun::WorkerLoop() {
-    CWorkerProgress progress(m_stop, m_ended);
+    CWorkerProgress progress(m_pProgress, m_ended, m_nextCommit);
     auto rewriter = std::make_unique<CNifRewriter>(&progress);
-    rewriter->SetReferencePause(std::chrono::milliseconds(0));
+    rewriter->SetReferencePause(m_options.referencePause);
+    const auto total = static_cast<int32_t>(m_names.size());
     auto input = std::make_unique<CByteBuffer>(4096);
     const size_t window = Window();
     for (;;) {
@@ -328,6 +350,7 @@ void CBatchRun::WorkerLoop() {
             return;
         }
         auto work = std::make_unique<FileWork>();
+        rewriter->SetFileCounters(static_cast<int32_t>(index), total);
         try {
             work->output = OutputBuffer();
             PrepareQuietly(index, *work, *rewriter, *input);
@@ -689,9 +712,6 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
 }
 
 void CBatchRun::Show(const std::string& text) {
-    if (m_display.line != nullptr && m_display.logOnTerminal) {
-        m_display.line->Hide();
-    }
     m_output.Append(text.c_str());
 }
 
@@ -712,8 +732,87 @@ int DefaultBatchJobs() {
 
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-                         ILogSink& output, IProgressSink& stop, const BatchDisplay& display) {
-    const CScopedRouting routing(output);
-    CBatchRun run(sourceDir, destinationDir, rules, options, output, stop, display);
-    return run.Run();
+                         IProgressSink* progress, IBatchObserver* observer) {
+    CNullLogSink none;
+    ILogSink* installed = CurrentLogSink();
+    ILogSink& output = installed != nullptr ? *installed : none;
+    const CScopedRouting routing(output, installed);
+    try {
+        CBatchRun run(sourceDir, destinationDir, rules, options, output, progress, observer);
+        return run.Run();
+    } catch (const std::bad_alloc&) {
+        // The run's own lists: the files written so far stay written and logged.
+        LogOutOfMemory(sourceDir);
+        return RunFailed;
+    }
+}
+
+namespace {
+
+// Whether mkdir would create path; when not, errno says why, as mkdir would.
+bool CouldCreateDirectory(std::string path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
+        return false;
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    return ::access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
+} // namespace
+
+bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destinationDir,
+                         bool dryRun, const std::function<bool()>& mayCreate) {
+    if (sourceDir.empty()) {
+        LogPrintf("No source directory specified!\n");
+        return false;
+    }
+    if (!IsDirectory(sourceDir)) {
+        LogPrintf("Source directory \"%s\" is not a directory!\n", sourceDir.c_str());
+        return false;
+    }
+    if (destinationDir.empty()) {
+        LogPrintf("No destination directory specified!\n");
+        return false;
+    }
+    if (IsDirectory(destinationDir)) {
+        return true;
+    }
+    if (mayCreate && !mayCreate()) {
+        return false;
+    }
+    // A dry run creates nothing, but fails where the real run could not create the folder.
+    const bool made = dryRun ? CouldCreateDirectory(destinationDir)
+                             : ::mkdir(destinationDir.c_str(), 0777) == 0;
+    if (!made) {
+        // A folder that exists but cannot be listed: why it could not be listed.
+        if (errno != EEXIST) {
+            SetFailureError(destinationDir, errno);
+        }
+        LogPrintf("Destination directory \"%s\" could not be created!\n", destinationDir.c_str());
+        return false;
+    }
+    LogPrintf("Created directory \"%s\".\n", destinationDir.c_str());
+    return true;
+}
+
+void LogBatchEnd(RunResult result, bool dryRun) {
+    if (result == RunCancelled) {
+        LogPrintf("\nAborted.\n");
+    } else if (result != RunFailed && !dryRun) {
+        LogPrintf("Operation completed successfully.\n");
+    }
+    if (dryRun) {
+        LogPrintf("Dry run: nothing written.\n");
+    }
 }

@@ -1,0 +1,67 @@
+#include "CommandIo.h"
+
+#include "FailureReason.h"
+#include "Interrupt.h"
+#include "TerminalProgress.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+int g_outputError = 0;
+}
+
+void NoteOutputError(std::FILE* stream) {
+    // The reason of the first failed write, before later calls change errno.
+    if (g_outputError == 0 && std::ferror(stream) != 0) {
+        g_outputError = errno != 0 ? errno : EIO;
+    }
+}
+
+int OutputError() {
+    return g_outputError;
+}
+
+void ResetOutputError() {
+    g_outputError = 0;
+}
+
+void CStreamLogSink::Append(const char* text) {
+    if (m_pStream == nullptr) {
+        m_strKept += text;
+        return;
+    }
+    // The progress line on the same terminal gives way, and waits for a line's end.
+    if (m_pLine != nullptr) {
+        m_pLine->Hide();
+    }
+    std::fputs(text, m_pStream);
+    NoteOutputError(m_pStream);
+    if (m_pLine != nullptr && *text != '\0') {
+        std::fflush(m_pStream);
+        m_pLine->SetLogMidLine(text[std::strlen(text) - 1] != '\n');
+    }
+}
+
+bool CInterruptProgress::OnProgress(int32_t, int32_t, float) {
+    return !StopRequested();
+}
+
+void ReportFailureReason(std::FILE* err) {
+    if (const std::string reason = FailureReason(); !reason.empty()) {
+        std::fprintf(err, "varnhold-cli: %s\n", reason.c_str());
+    }
+}
+
+int FinishSingleRun(RunResult result, std::FILE* err) {
+    if (result == RunCancelled) {
+        LogPrintf("Aborted.\n");
+        return StopExitStatus();
+    }
+    if (result == RunFailed) {
+        ReportFailureReason(err);
+        return kExitFailed;
+    }
+    LogPrintf("Operation completed successfully.\n");
+    return kExitOk;
+}

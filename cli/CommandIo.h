@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Log.h"
+#include "NifRewriter.h"
+#include "ProgressSink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+class CTerminalProgress;
+
+// Exit statuses of the command-line front end.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+// A single-file run shows its progress line only once it has taken this long.
+inline constexpr std::chrono::milliseconds kSingleRunFirstDraw{400};
+
+// The system's error number of the first write to a stream that failed during a command, 0 if
+// none did. Every write of a command's output is followed by NoteOutputError.
+void NoteOutputError(std::FILE* stream);
+int OutputError();
+void ResetOutputError();
+
+// Sends log lines to a stream, or keeps them (no stream) until the caller decides whether
+// to show them.
+class CStreamLogSink : public ILogSink {
+public:
+    explicit CStreamLogSink(std::FILE* stream) : m_pStream(stream) {}
+    void Append(const char* text) override;
+    void Clear() override { m_strKept.clear(); }
+    void Redirect(std::FILE* stream) { m_pStream = stream; }
+    // The progress line shown on the terminal that the stream writes to.
+    void ShareTerminal(CTerminalProgress* line) { m_pLine = line; }
+    const std::string& Kept() const { return m_strKept; }
+
+private:
+    std::FILE* m_pStream;
+    std::string m_strKept;
+    CTerminalProgress* m_pLine = nullptr;
+};
+
+// Installs a sink over a stream for the duration of one command.
+class CScopedLogSink {
+public:
+    explicit CScopedLogSink(std::FILE* stream) : m_sink(stream) { SetLogSink(&m_sink); }
+    ~CScopedLogSink() { SetLogSink(nullptr); }
+    CScopedLogSink(const CScopedLogSink&) = delete;
+    CScopedLogSink& operator=(const CScopedLogSink&) = delete;
+    CStreamLogSink& Sink() { return m_sink; }
+
+private:
+    CStreamLogSink m_sink;
+};
+
+// Goes on until a signal asks the run to stop; callable from any thread.
+class CInterruptProgress : public IProgressSink {
+public:
+    bool OnProgress(int32_t, int32_t, float) override;
+};
+
+// The log names no reason for some failures; standard error gets the system's.
+void ReportFailureReason(std::FILE* err);
+
+// The closing line of a single-file run, as the Single page writes it, and the exit status. A
+// run that got to its end succeeded, also when a signal came after its last progress report:
+// the destination has been replaced by then.
+int FinishSingleRun(RunResult result, std::FILE* err);

@@ -1,0 +1,105 @@
+#include "ReplaceCommand.h"
+
+#include "CommandIo.h"
+#include "CommandTable.h"
+#include "TerminalProgress.h"
+
+#include <charconv>
+#include <unistd.h>
+
+namespace {
+
+bool ParseAssignment(const std::string& arg, std::pair<uint32_t, std::string>& assignment) {
+    const size_t equals = arg.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        return false;
+    }
+    const char* first = arg.data();
+    const char* last = arg.data() + equals;
+    uint32_t index = 0;
+    const auto [end, status] = std::from_chars(first, last, index);
+    if (status != std::errc() || end != last) {
+        return false;
+    }
+    assignment = {index, arg.substr(equals + 1)};
+    return true;
+}
+
+} // namespace
+
+bool ParseReplaceArgs(const std::vector<std::string>& args, ReplaceRequest& request,
+                      std::string& error) {
+    request = ReplaceRequest{};
+    if (args.size() < 2) {
+        error = "replace needs a source and a destination";
+        return false;
+    }
+    request.source = args[0];
+    request.destination = args[1];
+    for (size_t i = 2; i < args.size(); ++i) {
+        std::pair<uint32_t, std::string> assignment;
+        if (!ParseAssignment(args[i], assignment)) {
+            error = "'" + args[i] + "' is not INDEX=PATH";
+            return false;
+        }
+        for (const auto& earlier : request.newPaths) {
+            if (earlier.first == assignment.first) {
+                error = "index " + std::to_string(assignment.first) + " is given twice";
+                return false;
+            }
+        }
+        request.newPaths.push_back(std::move(assignment));
+    }
+    return true;
+}
+
+int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    ReplaceRequest request;
+    if (std::string error; !ParseReplaceArgs(args, request, error)) {
+        return UsageError(err, error);
+    }
+    CScopedLogSink log(out);
+    if (request.source.empty()) {
+        LogPrintf("No source file selected!\n");
+        return kExitFailed;
+    }
+    if (request.destination.empty()) {
+        LogPrintf("No destination file selected!\n");
+        return kExitFailed;
+    }
+    CInterruptProgress progress;
+    CTerminalProgress line(&progress, ::fileno(err), {kSingleRunFirstDraw});
+    line.SetSingleFile(request.source);
+    if (::isatty(::fileno(out)) == 1) {
+        log.Sink().ShareTerminal(&line);
+    }
+    std::vector<TextureRef> table;
+    // The listing's own lines matter only when it does not succeed.
+    log.Sink().Redirect(nullptr);
+    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table);
+    log.Sink().Redirect(out);
+    if (listed != RunDone) {
+        line.Finish();
+        if (listed == RunFailed) {
+            std::fputs(log.Sink().Kept().c_str(), err);
+        }
+        return FinishSingleRun(listed, err);
+    }
+    if (table.empty()) {
+        LogPrintf("File has no external texture references!\n");
+        return kExitFailed;
+    }
+    for (const auto& [index, path] : request.newPaths) {
+        if (index >= table.size()) {
+            line.Finish();
+            std::fprintf(err, "varnhold-cli: %s lists entries 0 to %zu; there is no entry %u\n",
+                         request.source.c_str(), table.size() - 1, index);
+            return kExitUsage;
+        }
+        table[index].path = path;
+    }
+    CNifRewriter rewriter(&line);
+    const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
+    line.Finish();
+    return FinishSingleRun(result, err);
+}

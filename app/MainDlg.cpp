@@ -4,6 +4,7 @@
 #include "DialogBuilder.h"
 #include "Log.h"
 #include "LogEdit.h"
+#include "PageList.h"
 #include "RegValues.h"
 #include "TabCtrl.h"
 #include "ToolApp.h"
@@ -72,12 +73,14 @@ void CMainDlg::OnInitDialog() {
     m_layout.SetAnchor(IDC_MAIN_LOG, ANCHOR_STRETCH, LAYOUT_PINEND);
     m_layout.SetAnchor(IDC_MAIN_TAB, ANCHOR_STRETCH, ANCHOR_START_SCALED);
     m_layout.SetAnchor(IDC_MAIN_FRAME, ANCHOR_STRETCH, ANCHOR_START_SCALED);
-    m_tab->InsertItem(0, QStringLiteral("Multi"));
-    m_tab->InsertItem(1, QStringLiteral("Single"));
+    for (const PageEntry& entry : MainWindowPages()) {
+        m_tab->InsertItem(static_cast<int>(m_pages.size()), QString::fromLatin1(entry.title));
+        std::unique_ptr<CPage> page = entry.make();
+        page->Create(entry.templateId, this);
+        connect(page.get(), &CPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
+        m_pages.push_back(std::move(page));
+    }
     connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });
-    m_single.Create(IDD_SINGLE, this);
-    m_multi.Create(IDD_MULTI, this);
-    connect(&m_multi, &CMultiPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
     connect(ToolApp(), &CToolApp::RunEnded, this, [this] {
         if (m_bCloseAfterRun) {
             close();
@@ -92,15 +95,13 @@ void CMainDlg::OnInitDialog() {
 void CMainDlg::SelectPage(int index) {
     m_nCurTab = index;
     m_pCurPage = nullptr;
-    m_single.hide();
-    m_multi.hide();
-    if (index == 0) {
-        m_pCurPage = &m_multi;
-    } else if (index == 1) {
-        m_pCurPage = &m_single;
-    } else {
+    for (const std::unique_ptr<CPage>& page : m_pages) {
+        page->hide();
+    }
+    if (index < 0 || index >= static_cast<int>(m_pages.size())) {
         return;
     }
+    m_pCurPage = m_pages[static_cast<size_t>(index)].get();
     PlaceCurrentPage();
     m_pCurPage->show();
 }
@@ -116,14 +117,14 @@ void CMainDlg::LoadSettings() {
     if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) {
         return;
     }
-    m_multi.LoadSettings(key);
-    {
-        // The Single page lists its saved source and clears the log when that succeeds; the
-        // pane would still show the lines it was given before the clearing at its next tick.
-        // So they are held apart and reach the pane only when no clearing followed them.
+    for (const std::unique_ptr<CPage>& page : m_pages) {
+        // A page may run at its loading and clear the log when that succeeds (the Single page
+        // lists its saved source); the pane would still show the lines it was given before the
+        // clearing at its next tick. So they are held apart and reach the pane only when no
+        // clearing followed them.
         CHeldLog startup;
         SetLogSink(&startup);
-        m_single.LoadSettings(key);
+        page->LoadSettings(key);
         SetLogSink(m_log);
         if (!startup.m_strText.empty()) {
             m_log->Append(startup.m_strText.c_str());
@@ -150,8 +151,9 @@ void CMainDlg::SaveSettings() {
     if (RegCreateKeyA(HKEY_CURRENT_USER, kSettingsKey, &key) != ERROR_SUCCESS) {
         return;
     }
-    m_multi.SaveSettings(key);
-    m_single.SaveSettings(key);
+    for (const std::unique_ptr<CPage>& page : m_pages) {
+        page->SaveSettings(key);
+    }
     uint8_t rect[CWindowPlacement::kStoredSize];
     CWindowPlacement::Encode(m_placement.NormalOuterRect(), rect);
     RegSetValueExA(key, "dlg_rc", 0, REG_BINARY, rect, sizeof rect);

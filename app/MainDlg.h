@@ -1,27 +1,30 @@
 #pragma once
 
 #include "DlgLayout.h"
-#include "MultiPage.h"
+#include "Page.h"
 #include "PreTranslate.h"
-#include "SinglePage.h"
 #include "SizeGrip.h"
 #include "WindowPlacement.h"
 
 #include <QDialog>
 #include <QIcon>
 
+#include <memory>
+#include <vector>
+
 class CLogEdit;
 class CTabCtrl;
 class QLabel;
 
-// The main window: the tabs "Multi" and "Single" with their pages, the log pane under them,
-// and the size grip. It remembers its rectangle and its tab.
+// The main window: a tab for each page of the page list ("Multi", "Single"), the log pane under
+// them, and the size grip. It remembers its rectangle and its tab.
 class CMainDlg : public QDialog, public IPreTranslate {
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // 0 shows the Multi page, 1 the Single page, any other index hides both.
+    // Shows the page of that index in the page list (0 Multi, 1 Single); any other index
+    // hides them all.
     void SelectPage(int index);
     void LoadSettings();
     void SaveSettings();
@@ -49,8 +52,7 @@ private:
     CSizeGrip m_grip;
     int m_nCurTab = -1;
     QWidget* m_pCurPage = nullptr;
-    CSinglePage m_single;
-    CMultiPage m_multi;
+    std::vector<std::unique_ptr<CPage>> m_pages; // as the page list orders them
     // The outer rectangle, its minimum and the window manager's frame.
     CWindowPlacement m_placement;
     // The window was closed during a run: it closes when the run's handler has unwound.

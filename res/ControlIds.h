@@ -53,6 +53,9 @@ inline constexpr int IDC_MULTI_CONTENT_PROGRESS = 1013;
 inline constexpr int IDC_MULTI_START = 1007;
 inline constexpr int IDC_MULTI_STOP = 1011;
 inline constexpr int IDC_MULTI_ONLYMOD = 1024;
+inline constexpr int IDC_MULTI_RECURSE = 1043;
+inline constexpr int IDC_MULTI_NOCASE = 1044;
+inline constexpr int IDC_MULTI_PREVIEW = 1045;
 
 // The in-place editors of the two lists.
 inline constexpr int IDC_INPLACE_EDIT = 1234;

@@ -15,6 +15,7 @@ constexpr uint32_t kPushButton = kControl | BS_PUSHBUTTON | WS_TABSTOP;
 constexpr uint32_t kDefaultButton = kControl | BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr uint32_t kPathEdit = kControl | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr uint32_t kProgressBar = kControl | WS_BORDER | PBS_SMOOTH;
+constexpr uint32_t kCheckBox = kControl | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP;
 
 constexpr DialogItem kAboutItems[] = {
     {IDC_ABOUT_VERSION, kClassStatic, "Varnhold v" VARNHOLD_VERSION, 5, 5, 119, 8,
@@ -39,8 +40,7 @@ constexpr DialogItem kConfirmItems[] = {
     {IDYES, kClassButton, "&Yes", 5, 57, 50, 14, kDefaultButton, 0},
     {IDNO, kClassButton, "&No", 60, 57, 50, 14, kPushButton, 0},
     {IDOK, kClassButton, "&Ok", 67, 57, 50, 14, kDefaultButton, 0},
-    {IDC_CONFIRM_SHOWAGAIN, kClassButton, "Do not show again.", 5, 43, 175, 10,
-     kControl | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+    {IDC_CONFIRM_SHOWAGAIN, kClassButton, "Do not show again.", 5, 43, 175, 10, kCheckBox, 0},
     {IDC_CONFIRM_MESSAGE, kClassStatic, "MESSAGE", 5, 5, 175, 35, kLeftText, 0},
 };
 
@@ -75,12 +75,14 @@ constexpr DialogItem kMultiItems[] = {
      0},
     {IDC_MULTI_ADD, kClassButton, "+", 0, 101, 10, 10, kPushButton, 0},
     {IDC_MULTI_REMOVE, kClassButton, "-", 10, 101, 10, 10, kPushButton | WS_DISABLED, 0},
+    {IDC_MULTI_RECURSE, kClassButton, "Sub-&folders", 30, 101, 55, 10, kCheckBox, 0},
+    {IDC_MULTI_NOCASE, kClassButton, "&Ignore case", 90, 101, 55, 10, kCheckBox, 0},
     {IDC_MULTI_FILE_PROGRESS, kClassProgress, nullptr, 0, 115, 255, 6, kProgressBar, 0},
     {IDC_MULTI_CONTENT_PROGRESS, kClassProgress, nullptr, 0, 123, 255, 6, kProgressBar, 0},
     {IDC_MULTI_START, kClassButton, "Star&t", 0, 135, 50, 14, kPushButton, 0},
     {IDC_MULTI_STOP, kClassButton, "St&op", 50, 135, 50, 14, kPushButton | WS_DISABLED, 0},
-    {IDC_MULTI_ONLYMOD, kClassButton, "Only &Modified", 106, 135, 60, 14,
-     kControl | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+    {IDC_MULTI_ONLYMOD, kClassButton, "Only &Modified", 106, 135, 60, 14, kCheckBox, 0},
+    {IDC_MULTI_PREVIEW, kClassButton, "Pre&view", 170, 135, 50, 14, kPushButton, 0},
 };
 
 constexpr uint32_t kChildDialog = WS_CHILD | DS_CONTROL | DS_SETFONT;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class CPreTranslateFilter;
@@ -44,8 +45,9 @@ public:
     static bool FileExists(const QString& path);
 
     // Set by the Stop button and by closing the main window, cleared when a run begins;
-    // while set, every progress callback tells the engine to stop.
-    bool m_bStopRequested = false;
+    // while set, every progress callback tells the engine to stop. The engine reads it from
+    // the thread the run goes on.
+    std::atomic<bool> m_bStopRequested{false};
 
     // One run at a time, for both pages: a run started inside another's progress pump would
     // clear the log of the run in progress. BeginRun is false while a run goes on.

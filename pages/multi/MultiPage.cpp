@@ -3,8 +3,10 @@
 #include "BrowseForFolder.h"
 #include "ByteOrder.h"
 #include "ConfirmDlg.h"
+#include "FileIo.h"
+#include "FolderBatch.h"
 #include "Log.h"
-#include "NifRewriter.h"
+#include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
 #include "ReplacementRule.h"
@@ -16,8 +18,6 @@
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -44,6 +44,9 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_MULTI_START, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
     {IDC_MULTI_STOP, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
     {IDC_MULTI_ONLYMOD, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_MULTI_RECURSE, ANCHOR_FIXED, ANCHOR_SCALED_KEEPSIZE},
+    {IDC_MULTI_NOCASE, ANCHOR_FIXED, ANCHOR_SCALED_KEEPSIZE},
+    {IDC_MULTI_PREVIEW, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
 // The placeholder texts of a new row: they keep it out of every run until replaced.
@@ -74,6 +77,8 @@ constexpr SettingValue kSettings[] = {
     {"dc_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnCreateDir},
     {"mcpop", SettingKind::Flag, 0, &CMultiPage::m_bCompletePopup},
     {"onlymod", SettingKind::CheckState, IDC_MULTI_ONLYMOD, nullptr},
+    {"recurse", SettingKind::CheckState, IDC_MULTI_RECURSE, nullptr},
+    {"nocase", SettingKind::CheckState, IDC_MULTI_NOCASE, nullptr},
 };
 
 // The subkey with one rule record per row, named by the row's index in decimal.
@@ -198,16 +203,19 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     m_dest = GetDlgItemAs<CPathEdit>(this, IDC_MULTI_DEST);
     m_rules = GetDlgItemAs<CRuleListCtrl>(this, IDC_MULTI_RULES);
     m_onlyModified = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_ONLYMOD);
+    m_recurse = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_RECURSE);
+    m_noCase = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_NOCASE);
     m_fileBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_FILE_PROGRESS);
     m_contentBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_CONTENT_PROGRESS);
-    m_pump.SetBars({m_contentBar, m_fileBar});
     m_start = GetDlgItemAs<QPushButton>(this, IDC_MULTI_START);
+    m_preview = GetDlgItemAs<QPushButton>(this, IDC_MULTI_PREVIEW);
     m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
     m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
     const std::pair<int, void (CMultiPage::*)()> handlers[] = {
         {IDC_MULTI_SOURCE_BROWSE, &CMultiPage::OnBrowseSource},
         {IDC_MULTI_DEST_BROWSE, &CMultiPage::OnBrowseDest},
         {IDC_MULTI_START, &CMultiPage::OnStart},
+        {IDC_MULTI_PREVIEW, &CMultiPage::OnPreview},
         {IDC_MULTI_STOP, &CMultiPage::OnStop},
         {IDC_MULTI_SWAP, &CMultiPage::OnSwapFolders},
         {IDC_MULTI_ADD, &CMultiPage::OnAddRule},
@@ -345,44 +353,14 @@ bool CMultiPage::Confirm(const char* caption, const char* text, uint32_t& flag) 
 }
 
 void CMultiPage::OnStart() {
-    CRunGuard guard;
-    if (!guard.Owned()) {
-        return;
-    }
-    ClearLog();
-    const std::string source = Bytes(m_source->text());
-    const std::string dest = Bytes(m_dest->text());
-    if (source.empty()) {
-        LogPrintf("No source directory specified!\n");
-        return;
-    }
-    if (!CToolApp::IsDirectory(m_source->text())) {
-        LogPrintf("Source directory \"%s\" is not a directory!\n", source.c_str());
-        return;
-    }
-    if (dest.empty()) {
-        LogPrintf("No destination directory specified!\n");
-        return;
-    }
-    if (!CToolApp::IsDirectory(m_dest->text())) {
-        if (m_bWarnCreateDir != 0 &&
-            !Confirm("Tarrow", "Destination directory does not exist.\r\n\r\nCreate it?",
-                     m_bWarnCreateDir)) {
-            return;
-        }
-        if (::mkdir(dest.c_str(), 0777) != 0) {
-            LogPrintf("Destination directory \"%s\" could not be created!\n", dest.c_str());
-            return;
-        }
-        LogPrintf("Created directory \"%s\".\n", dest.c_str());
-    }
-    if (source == dest && m_bWarnSameDir != 0 &&
-        !Confirm("Warning!",
-                 "Source and destination directories are equal. This can result in data "
-                 "loss.\r\n\r\nDo you want to continue?",
-                 m_bWarnSameDir)) {
-        return;
-    }
+    Run(false);
+}
+
+void CMultiPage::OnPreview() {
+    Run(true);
+}
+
+std::vector<ReplacementRule> CMultiPage::CollectRules() const {
     std::vector<ReplacementRule> rules;
     for (int row = 0; row < m_rules->GetItemCount(); ++row) {
         if (!m_rules->GetCheck(row)) {
@@ -394,64 +372,95 @@ void CMultiPage::OnStart() {
             replacement == kInvalidText) {
             continue;
         }
-        rules.push_back({pattern, replacement,
-                         ParseRuleLocation(m_rules->GetItemText(row, 2).toLatin1().toStdString())});
+        ReplacementRule rule{
+            pattern, replacement,
+            ParseRuleLocation(m_rules->GetItemText(row, 2).toLatin1().toStdString())};
+        rule.ignoreCase = m_noCase->isChecked();
+        rules.push_back(std::move(rule));
     }
+    return rules;
+}
+
+bool CMultiPage::SameFolder(const std::string& source, const std::string& dest) const {
+    FileIdentity sourceFolder;
+    FileIdentity destFolder;
+    if (IdentifyFile(source, sourceFolder) && IdentifyFile(dest, destFolder)) {
+        return sourceFolder == destFolder;
+    }
+    return source == dest;
+}
+
+void CMultiPage::Run(bool preview) {
+    CPageRun run;
+    if (!run.Owned()) {
+        return;
+    }
+    // A cell still being edited takes part with what was typed.
+    m_rules->EndEdit(false);
+    const std::string source = Bytes(m_source->text());
+    const std::string dest = Bytes(m_dest->text());
+    // A preview creates nothing, so it asks nothing.
+    const auto mayCreate = [this, preview] {
+        return preview || m_bWarnCreateDir == 0 ||
+               Confirm("Tarrow", "Destination directory does not exist.\r\n\r\nCreate it?",
+                       m_bWarnCreateDir);
+    };
+    if (!PrepareBatchFolders(source, dest, preview, mayCreate)) {
+        return;
+    }
+    if (!preview && m_bWarnSameDir != 0 && SameFolder(source, dest) &&
+        !Confirm("Warning!",
+                 "Source and destination directories are equal. This can result in data "
+                 "loss.\r\n\r\nDo you want to continue?",
+                 m_bWarnSameDir)) {
+        return;
+    }
+    const std::vector<ReplacementRule> rules = CollectRules();
     if (rules.empty()) {
         LogPrintf("No replacements specified!\n");
         return;
     }
     emit SaveSettingsRequested();
-    CToolApp* app = ToolApp();
-    app->m_bStopRequested = false;
+    BatchOptions options;
+    options.onlyModified = m_onlyModified->isChecked();
+    options.recursive = m_recurse->isChecked();
+    options.dryRun = preview;
+    options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
+    options.referencePause = m_referencePause;
     m_start->setEnabled(false);
+    m_preview->setEnabled(false);
     m_stop->setEnabled(true);
     m_stop->setFocus();
-
-    m_progress = RunProgress{};
-    m_progress.fileTotal = m_fileBar->maximum();
-    m_pump.Begin();
-    CNifRewriter rewriter(this);
-    rewriter.SetReferencePause(m_referencePause);
-    const RunResult result =
-        rewriter.ProcessFolder(source, dest, rules, m_onlyModified->isChecked());
-
+    m_fileBar->setRange(0, 0);
+    m_fileBar->setValue(0);
+    m_contentBar->setValue(0);
+    RunResult result = run.Execute(
+        [&](IProgressSink& progress, IBatchObserver& observer) {
+            return RunFolderBatch(source, dest, rules, options, &progress, &observer);
+        },
+        [this](const RunReport& report) { ShowProgress(report); });
     m_start->setEnabled(true);
+    m_preview->setEnabled(true);
     m_stop->setEnabled(false);
     m_start->setFocus();
     // A run the engine ended early for any reason is not reported as completed.
-    if (app->m_bStopRequested || result == RunCancelled) {
-        LogPrintf("\nAborted.\n");
-    } else if (result != RunFailed) {
-        LogPrintf("Operation completed successfully.\n");
-        if (m_bCompletePopup != 0) {
-            CConfirmDlg box(QStringLiteral("Tarrow"),
-                            QStringLiteral("Operation completed sucessfully."), this, MB_OK, true);
-            box.DoModal();
-            m_bCompletePopup = box.m_bShowAgain ? 1 : 0;
-            repaint();
-        }
+    if (CPageRun::StopRequested()) {
+        result = RunCancelled;
     }
-    m_pump.End([this] {
-        m_contentBar->setValue(0);
-        m_fileBar->setValue(0);
-    });
+    LogBatchEnd(result, preview);
+    if (result != RunFailed && result != RunCancelled && !preview && m_bCompletePopup != 0) {
+        m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
+        repaint();
+    }
+    m_contentBar->setValue(0);
+    m_fileBar->setValue(0);
     window()->repaint();
 }
 
-bool CMultiPage::OnProgress(int32_t current, int32_t total, float fraction) {
-    // Noted at every report; the bars take it once a frame.
-    if (current > 0) {
-        m_progress.filePosition = current;
-    } else {
-        m_progress.fileTotal = total;
+void CMultiPage::ShowProgress(const RunReport& report) {
+    if (m_fileBar->maximum() != report.total) {
+        m_fileBar->setRange(0, report.total);
     }
-    m_progress.contentPosition = static_cast<int>(fraction * static_cast<float>(kContentRange));
-    return m_pump.Report([this] {
-        if (m_fileBar->maximum() != m_progress.fileTotal) {
-            m_fileBar->setRange(0, m_progress.fileTotal);
-        }
-        m_contentBar->setValue(m_progress.contentPosition);
-        m_fileBar->setValue(m_progress.filePosition);
-    });
+    m_fileBar->setValue(report.filesDone);
+    m_contentBar->setValue(static_cast<int>(report.fraction * static_cast<float>(kContentRange)));
 }

@@ -1,10 +1,10 @@
 #include "SinglePage.h"
 
-#include "ConfirmDlg.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
 #include "NifRewriter.h"
+#include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
 #include "TextureListCtrl.h"
@@ -78,7 +78,7 @@ std::string FileName(const QString& text) {
 
 } // namespace
 
-CSinglePage::CSinglePage(QWidget* parent) : CChildDialog(parent) {
+CSinglePage::CSinglePage(QWidget* parent) : CPage(parent) {
     setObjectName(QStringLiteral("SinglePage"));
 }
 
@@ -105,7 +105,6 @@ void CSinglePage::OnInitDialog() {
     m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
     m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
     m_progress->setRange(0, kProgressRange);
-    m_pump.SetBars({m_progress});
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
@@ -180,28 +179,27 @@ void CSinglePage::ClearTextures() {
 }
 
 bool CSinglePage::LoadTextureList() {
-    CRunGuard guard;
-    if (!guard.Owned()) {
+    CPageRun run;
+    if (!run.Owned()) {
         return false;
     }
-    ClearLog();
     const QString text = m_editSource->text();
     if (text.isEmpty()) {
         LogPrintf("No source file selected.\n");
         return false;
     }
     ClearTextures();
-    ToolApp()->m_bStopRequested = false;
     const std::string source = FileName(text);
     // Taken before the file is read: a change while it is read then shows at the Replace.
     const FileStamp stamp = FileStamp::Of(source);
-    StartProgress();
-    CNifRewriter rewriter(this);
-    const RunResult result = rewriter.ListTextures(source, m_textures);
+    const RunResult result = run.Execute(
+        [&](IProgressSink& progress, IBatchObserver&) {
+            return CNifRewriter(&progress).ListTextures(source, m_textures);
+        },
+        [this](const RunReport& report) { ShowProgress(report); });
     if (result != RunDone) {
-        // The bar stays where the run stopped.
-        m_pump.End([this] { m_progress->setValue(m_nProgress); });
-        // Entries found before a failure or a stop have no rows, so they are not kept.
+        // The bar stays where the run stopped. Entries found before a failure or a stop have
+        // no rows, so they are not kept.
         m_textures.clear();
         if (result == RunCancelled) {
             LogPrintf("Aborted.\n");
@@ -224,11 +222,12 @@ bool CSinglePage::LoadTextureList() {
 }
 
 void CSinglePage::OnReplace() {
-    CRunGuard guard;
-    if (!guard.Owned()) {
+    CPageRun run;
+    if (!run.Owned()) {
         return;
     }
-    ClearLog();
+    // A path still being edited is written as typed.
+    m_list->EndEdit(false);
     const QString sourceText = m_editSource->text();
     const QString destText = m_editDest->text();
     if (sourceText.isEmpty()) {
@@ -256,22 +255,18 @@ void CSinglePage::OnReplace() {
     for (size_t i = 0; i < m_textures.size(); ++i) {
         m_textures[i].path = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
     }
-    ToolApp()->m_bStopRequested = false;
-    StartProgress();
-    CNifRewriter rewriter(this);
-    const RunResult result = rewriter.ReplaceTextures(source, destination, m_textures);
-    // The last report, which the bar may not have shown yet.
-    m_pump.End([this] { m_progress->setValue(m_nProgress); });
+    const RunResult result = run.Execute(
+        [&](IProgressSink& progress, IBatchObserver&) {
+            return CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
+        },
+        [this](const RunReport& report) { ShowProgress(report); });
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
         }
         LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
-            CConfirmDlg box(QStringLiteral("Tarrow"),
-                            QStringLiteral("Operation completed sucessfully."), this, MB_OK, true);
-            box.DoModal();
-            m_bCompletePopup = box.m_bShowAgain ? 1 : 0;
+            m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
             if (QWidget* parent = parentWidget()) {
                 parent->repaint();
             }
@@ -280,11 +275,6 @@ void CSinglePage::OnReplace() {
     } else if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
     }
-}
-
-void CSinglePage::StartProgress() {
-    m_nProgress = m_progress->value();
-    m_pump.Begin();
 }
 
 void CSinglePage::FollowWrittenSource(const std::string& source, const std::string& destination) {
@@ -306,9 +296,8 @@ void CSinglePage::FollowWrittenSource(const std::string& source, const std::stri
     m_sourceStamp = written;
 }
 
-bool CSinglePage::OnProgress(int32_t, int32_t, float fraction) {
-    m_nProgress = static_cast<int>(fraction * kProgressRange);
-    return m_pump.Report([this] { m_progress->setValue(m_nProgress); });
+void CSinglePage::ShowProgress(const RunReport& report) {
+    m_progress->setValue(static_cast<int>(report.fraction * kProgressRange));
 }
 
 void CSinglePage::LoadSettings(HKEY key) {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "ChildDialog.h"
 #include "FileStamp.h"
-#include "ProgressSink.h"
+#include "Page.h"
 #include "Registry.h"
-#include "RunPump.h"
 #include "TextureRef.h"
 
 #include <cstdint>
@@ -17,17 +15,19 @@ class QProgressBar;
 
 // The "Single" tab: lists one model's texture paths and writes it with new ones. Row i of the
 // texture list belongs to entry i of m_textures.
-class CSinglePage : public CChildDialog, public IProgressSink {
+struct RunReport;
+
+class CSinglePage : public CPage {
     Q_OBJECT
 
 public:
     explicit CSinglePage(QWidget* parent = nullptr);
 
-    bool Create(int templateId, QWidget* parent);
+    bool Create(int templateId, QWidget* parent) override;
     // Reads "srcfile", "dstfile", "prfx" and "scpop" from the open settings key, listing the
     // saved source again when it can be opened; writes them back. The caller owns the key.
-    void LoadSettings(reg::HKEY key);
-    void SaveSettings(reg::HKEY key);
+    void LoadSettings(reg::HKEY key) override;
+    void SaveSettings(reg::HKEY key) override;
 
     // Lists the source file into the table and the list; true when it succeeded. Does nothing
     // while a run of either page goes on.
@@ -38,8 +38,6 @@ public:
     void OnBrowseDest();
     void OnPathEntered(int controlId);
     void OnPrefixChange();
-
-    bool OnProgress(int32_t current, int32_t total, float fraction) override;
 
     QProgressBar* m_progress = nullptr;
     CTextureListCtrl* m_list = nullptr;
@@ -57,8 +55,6 @@ private:
     void ClearTextures();
     // After a Replace from source to destination that wrote over the listed file: the table's
     // offsets and lengths follow the paths just written. The edits may have changed meanwhile.
-    // A run begins: its first report shows at once.
-    void StartProgress();
     void FollowWrittenSource(const std::string& source, const std::string& destination);
 
     // The listed file as it was when the table was taken from it, refreshed when a Replace
@@ -66,7 +62,5 @@ private:
     FileStamp m_sourceStamp;
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
-    // The position the run in progress reached.
-    int m_nProgress = 0;
-    CRunPump m_pump;
+    void ShowProgress(const RunReport& report);
 };

@@ -382,9 +382,11 @@ void MultiPageTest::createQuestion() {
 void MultiPageTest::equalFoldersQuestion_data() {
     QTest::addColumn<QString>("dest");
     QTest::addColumn<bool>("asked");
+    // The same folder however it is written; another folder whatever the likeness.
     QTest::newRow("same text") << "dir" << true;
     QTest::newRow("other letter case") << "DIR" << false;
-    QTest::newRow("trailing separator") << "dir/" << false;
+    QTest::newRow("trailing separator") << "dir/" << true;
+    QTest::newRow("link to the folder") << "link" << true;
 }
 
 void MultiPageTest::equalFoldersQuestion() {
@@ -393,6 +395,7 @@ void MultiPageTest::equalFoldersQuestion() {
     const QDir root(m_dir.path());
     root.mkpath(QStringLiteral("dir"));
     root.mkpath(QStringLiteral("DIR"));
+    QFile::link(root.filePath(QStringLiteral("dir")), root.filePath(QStringLiteral("link")));
     Window w;
     w.page->m_bCompletePopup = 0;
     w.Source()->setText(root.filePath(QStringLiteral("dir")));
@@ -434,6 +437,10 @@ void MultiPageTest::runEqualsCommandLine() {
 
     Window w;
     SetUpRun(w, run, onlyModified);
+    // One job with the product's pause: the run lasts long enough for the bars to be drawn
+    // often.
+    w.page->SetReferencePause(std::chrono::milliseconds(1));
+    w.page->SetJobs(1);
     QList<int> fileBar;
     QTimer watch;
     watch.setInterval(0);

@@ -182,6 +182,22 @@ class SinglePageTest : public QObject {
         return path;
     }
 
+    // A model large enough that a run over it still goes on when the window has served its
+    // next events: the chair's bytes many times over, its five paths in each copy.
+    QString CopyLargeModel(int copies = 150) {
+        const QString chair = CopyModel(QStringLiteral("oblivion_chair.nif"), "chair.nif");
+        QFile in(chair);
+        QFile out(FilePath(QStringLiteral("large.nif")));
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        const QByteArray bytes = in.readAll();
+        for (int i = 0; i < copies; ++i) {
+            out.write(bytes);
+        }
+        return out.fileName();
+    }
+
 private slots:
     void init() {
         m_settings = std::make_unique<QTemporaryDir>();
@@ -555,12 +571,14 @@ private slots:
     void runStoppedByClosingWindow() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         QFETCH(bool, replace);
-        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString source = CopyLargeModel();
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
         w.EnterSource(source);
         w.Dest()->setText(dest);
         QVERIFY(w.Settle());
+        const int rows = w.List()->GetItemCount();
+        QCOMPARE(rows, 5 * 150);
         bool closedInsideRun = true;
         QTimer::singleShot(0, &w.window, [&] {
             w.window.close();
@@ -585,7 +603,7 @@ private slots:
         QVERIFY(!runningAtEnd);
         QVERIFY(w.Log().endsWith(QStringLiteral("Aborted.\n")));
         QVERIFY(!QFile::exists(dest));
-        QCOMPARE(w.List()->GetItemCount(), replace ? 5 : 0);
+        QCOMPARE(w.List()->GetItemCount(), replace ? rows : 0);
         QVERIFY(!ToolApp()->IsRunning());
     }
 
@@ -593,16 +611,22 @@ private slots:
     // successful one puts the bar back to 0.
     void stoppedListing() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
-        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        // A path every 14 bytes: the listing spends its time on the table, not on reading.
+        const QString source = FilePath(QStringLiteral("dense.nif"));
+        {
+            QFile dense(source);
+            QVERIFY(dense.open(QIODevice::WriteOnly));
+            dense.write(QByteArray("\x0a\x00\x00\x00tex\\a0.dds", 14).repeated(2'000'000));
+        }
         Window w;
         w.page->m_bCompletePopup = 0;
         w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
         QVERIFY(w.Settle());
-        // Stop, as the Multi page's Stop button does, once the second entry is in the table.
+        // Stop, as the Multi page's Stop button does, once the listing has gone some way.
         QTimer stop;
         stop.setInterval(0);
         connect(&stop, &QTimer::timeout, this, [&] {
-            if (w.page->m_textures.size() >= 2) {
+            if (w.Progress() > 0) {
                 ToolApp()->m_bStopRequested = true;
             }
         });

@@ -1,0 +1,23 @@
+#include "PageList.h"
+
+#include "DialogTemplates.h"
+#include "MultiPage.h"
+#include "SinglePage.h"
+
+namespace {
+
+template <typename Page> std::unique_ptr<CPage> Make() {
+    return std::make_unique<Page>();
+}
+
+// A new tab is a folder under pages/ and one row here.
+constexpr PageEntry kPages[] = {
+    {"Multi", IDD_MULTI, Make<CMultiPage>},
+    {"Single", IDD_SINGLE, Make<CSinglePage>},
+};
+
+} // namespace
+
+std::span<const PageEntry> MainWindowPages() {
+    return kPages;
+}

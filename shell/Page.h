@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ChildDialog.h"
+#include "Registry.h"
+
+// A tab of the main window: a child dialog built from its template, with its settings under
+// the window's settings key. The main window holds its pages in one list (title, template,
+// page) and treats them all alike.
+class CPage : public CChildDialog {
+    Q_OBJECT
+
+public:
+    explicit CPage(QWidget* parent = nullptr) : CChildDialog(parent) {}
+
+    // Builds the page from its template as a hidden child of parent.
+    virtual bool Create(int templateId, QWidget* parent) = 0;
+    // Reads and writes the page's values under the open settings key, which the caller owns.
+    virtual void LoadSettings(reg::HKEY key) = 0;
+    virtual void SaveSettings(reg::HKEY key) = 0;
+
+signals:
+    // Every setting of the window is to be saved now: a run is about to begin.
+    void SaveSettingsRequested();
+};

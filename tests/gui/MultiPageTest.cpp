@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QProgressBar>
@@ -201,6 +203,50 @@ void WhenFilesWritten(QTimer& timer, const QString& dest, int files, std::functi
     timer.start();
 }
 
+// A reference as models store it: the path's length, then its bytes.
+QByteArray Reference(const QByteArray& path) {
+    QByteArray field(4, '\0');
+    const auto length = static_cast<uint32_t>(path.size());
+    for (int i = 0; i < 4; ++i) {
+        field[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    return field + path;
+}
+
+// A nested folder of small models whose paths begin with "textures\\" in several letter cases,
+// one without any path, under root/src; the names of its files and folders, relative.
+QStringList WriteTree(const QDir& root) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"a.nif", Reference("textures\\rock.dds") + "tail"},
+        {"b.nif", QByteArray("no paths here")},
+        {"sub/c.NIF", Reference("Textures\\tree.dds") + Reference("TEXTURES\\leaf.tga")},
+        {"sub/deeper/d.nif", Reference("texTures\\x\\y.dds")},
+        {"sub/skip.txt", QByteArray("not a model")},
+        {"zz/e.nif", Reference("meshes\\keep.dds")},
+    };
+    QStringList names;
+    for (const auto& [name, bytes] : files) {
+        const QString path = root.filePath(QStringLiteral("src/") + QLatin1String(name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        names << QLatin1String(name);
+    }
+    return names;
+}
+
+// Every file under folder, relative, with its bytes.
+QMap<QString, QByteArray> TreeContents(const QString& folder) {
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        contents.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
+    }
+    return contents;
+}
+
 } // namespace
 
 class MultiPageTest : public QObject {
@@ -216,6 +262,9 @@ private slots:
     void equalFoldersQuestion();
     void runEqualsCommandLine_data();
     void runEqualsCommandLine();
+    void optionsEqualCommandLine_data();
+    void optionsEqualCommandLine();
+    void newOptionsAreSaved();
     void completionBoxFlag();
     void noInputFiles();
     void stopInTheMiddle();
@@ -469,6 +518,92 @@ void MultiPageTest::runEqualsCommandLine() {
     QVERIFY(!w.Item(IDC_MULTI_STOP)->isEnabled());
     // Every setting, every row included, was saved before the run.
     CheckRulesSaved();
+}
+
+void MultiPageTest::optionsEqualCommandLine_data() {
+    QTest::addColumn<bool>("recurse");
+    QTest::addColumn<bool>("noCase");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("sub-folders, any case") << true << true << false << 0 << QStringList{"-r", "-i"};
+    QTest::newRow("sub-folders, exact case") << true << false << false << 0 << QStringList{"-r"};
+    QTest::newRow("flat, any case") << false << true << false << 0 << QStringList{"-i"};
+    QTest::newRow("four jobs against one") << true << true << false << 4
+                                           << QStringList{"-r", "-i", "-j", "1"};
+    QTest::newRow("preview") << true << true << true << 0 << QStringList{"-r", "-i", "-n"};
+}
+
+// The page's run with its new options gives the files and the log of the command line's batch
+// with the same options; a preview writes and creates nothing and asks nothing.
+void MultiPageTest::optionsEqualCommandLine() {
+    QFETCH(bool, recurse);
+    QFETCH(bool, noCase);
+    QFETCH(bool, preview);
+    QFETCH(int, jobs);
+    QFETCH(QStringList, options);
+    const QDir root(m_dir.path());
+    WriteTree(root);
+    const QString source = root.filePath(QStringLiteral("src"));
+    const QString dest = root.filePath(QStringLiteral("dest"));
+    // The command line first, into the folder the window then writes to: the logs name it.
+    const CliRun cli = RunCli(QStringList{QStringLiteral("batch"), source, dest} + options +
+                              QStringList{"--beginning", "textures\\", "tex\\"});
+    QCOMPARE(cli.exitCode, 0);
+    const QMap<QString, QByteArray> expected = TreeContents(dest);
+    QCOMPARE(QFileInfo::exists(dest), !preview);
+    QVERIFY(QDir(dest).removeRecursively());
+
+    Window w;
+    w.page->m_bWarnCreateDir = preview ? 1 : 0;
+    w.page->SetJobs(jobs);
+    w.Source()->setText(source);
+    w.Dest()->setText(dest);
+    w.Item<QCheckBox>(IDC_MULTI_ONLYMOD)->setChecked(false);
+    w.Item<QCheckBox>(IDC_MULTI_RECURSE)->setChecked(recurse);
+    w.Item<QCheckBox>(IDC_MULTI_NOCASE)->setChecked(noCase);
+    w.AddRule(QStringLiteral("textures\\"), QStringLiteral("tex\\"), QStringLiteral("Beginning"));
+    if (preview) {
+        NoBox none;
+        w.Click(IDC_MULTI_PREVIEW);
+        QVERIFY(!none.answer.Answered());
+        QVERIFY(!QFileInfo::exists(dest));
+    } else {
+        BoxAnswer done(IDOK);
+        w.Click(IDC_MULTI_START);
+        QVERIFY(done.Answered());
+    }
+    QCOMPARE(w.Log(), cli.log);
+    QCOMPARE(TreeContents(dest), expected);
+    QVERIFY(w.Item(IDC_MULTI_PREVIEW)->isEnabled());
+    QVERIFY(w.Item(IDC_MULTI_START)->isEnabled());
+}
+
+// The new check boxes are kept under the tab's key; a key without them leaves both clear.
+void MultiPageTest::newOptionsAreSaved() {
+    {
+        Window w;
+        QVERIFY(!w.Item<QCheckBox>(IDC_MULTI_RECURSE)->isChecked());
+        QVERIFY(!w.Item<QCheckBox>(IDC_MULTI_NOCASE)->isChecked());
+        w.Item<QCheckBox>(IDC_MULTI_RECURSE)->setChecked(true);
+        w.window.close();
+    }
+    HKEY key = nullptr;
+    QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key), ERROR_SUCCESS);
+    const std::pair<const char*, DWORD> values[] = {{"recurse", 1}, {"nocase", 0}};
+    for (const auto& [name, stored] : values) {
+        DWORD type = 0;
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        QCOMPARE(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+                 ERROR_SUCCESS);
+        QCOMPARE(type, static_cast<DWORD>(REG_DWORD));
+        QCOMPARE(value, stored);
+    }
+    RegCloseKey(key);
+    Window again;
+    QVERIFY(again.Item<QCheckBox>(IDC_MULTI_RECURSE)->isChecked());
+    QVERIFY(!again.Item<QCheckBox>(IDC_MULTI_NOCASE)->isChecked());
 }
 
 void MultiPageTest::completionBoxFlag() {

@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QMap>
 #include <QItemSelectionModel>
+#include <QMap>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -219,10 +219,10 @@ QStringList WriteTree(const QDir& root) {
     const std::pair<const char*, QByteArray> files[] = {
         {"a.nif", Reference("textures\\rock.dds") + "tail"},
         {"b.nif", QByteArray("no paths here")},
-        {"sub/c.NIF", Reference("Textures\\tree.dds") + Reference("TEXTURES\\leaf.tga")},
-        {"sub/deeper/d.nif", Reference("texTures\\x\\y.dds")},
+        {"sub/c.NIF", Reference("Textures\\tree.dds") + Reference("TEXTURES\\leaf.tga") + "tail"},
+        {"sub/deeper/d.nif", Reference("texTures\\x\\y.dds") + "tail"},
         {"sub/skip.txt", QByteArray("not a model")},
-        {"zz/e.nif", Reference("meshes\\keep.dds")},
+        {"zz/e.nif", Reference("meshes\\keep.dds") + "tail"},
     };
     QStringList names;
     for (const auto& [name, bytes] : files) {
@@ -529,8 +529,8 @@ void MultiPageTest::optionsEqualCommandLine_data() {
     QTest::newRow("sub-folders, any case") << true << true << false << 0 << QStringList{"-r", "-i"};
     QTest::newRow("sub-folders, exact case") << true << false << false << 0 << QStringList{"-r"};
     QTest::newRow("flat, any case") << false << true << false << 0 << QStringList{"-i"};
-    QTest::newRow("four jobs against one") << true << true << false << 4
-                                           << QStringList{"-r", "-i", "-j", "1"};
+    QTest::newRow("four jobs against one")
+        << true << true << false << 4 << QStringList{"-r", "-i", "-j", "1"};
     QTest::newRow("preview") << true << true << true << 0 << QStringList{"-r", "-i", "-n"};
 }
 
@@ -595,8 +595,9 @@ void MultiPageTest::newOptionsAreSaved() {
         DWORD type = 0;
         DWORD value = 0;
         DWORD size = sizeof value;
-        QCOMPARE(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
-                 ERROR_SUCCESS);
+        QCOMPARE(
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
         QCOMPARE(type, static_cast<DWORD>(REG_DWORD));
         QCOMPARE(value, stored);
     }

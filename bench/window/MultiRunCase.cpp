@@ -1,5 +1,6 @@
 // The Multi page's whole run (offscreen main window, log pane attached, bars moving) against
-// the engine's folder run alone, both with the engine's pause at zero.
+// the engine's sequential folder run alone, both with the engine's pause at zero, or both
+// with the product's pause.
 #include "WindowBench.h"
 
 #include "EngineSinks.h"
@@ -34,9 +35,7 @@ int FileCount(const QString& folder) {
     return static_cast<int>(QDir(folder).entryList(QDir::Files).size());
 }
 
-} // namespace
-
-bool MultiRunCase(const BenchSetup& setup) {
+bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double target) {
     const QString engineOut = QDir(setup.scratch).filePath(QStringLiteral("engine"));
     const QString pageOut = QDir(setup.scratch).filePath(QStringLiteral("page"));
 
@@ -44,7 +43,7 @@ bool MultiRunCase(const BenchSetup& setup) {
     window.show();
     auto* page = window.findChild<CMultiPage*>();
     auto* log = window.findChild<CLogEdit*>();
-    page->SetReferencePause(std::chrono::milliseconds(0));
+    page->SetReferencePause(pause);
     page->m_bCompletePopup = 0;
     page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_SOURCE))
         ->setText(setup.models);
@@ -59,7 +58,7 @@ bool MultiRunCase(const BenchSetup& setup) {
 
     CStringLog engineLog;
     RunResult engineResult = RunFailed;
-    const BenchSide engine{"engine ProcessFolder alone",
+    const BenchSide engine{"engine ProcessFolder alone (one job)",
                            [&] {
                                MakeEmptyFolder(engineOut);
                                engineLog.Clear();
@@ -68,7 +67,7 @@ bool MultiRunCase(const BenchSetup& setup) {
                                SetLogSink(&engineLog);
                                CGoOn progress;
                                CNifRewriter rewriter(&progress);
-                               rewriter.SetReferencePause(std::chrono::milliseconds(0));
+                               rewriter.SetReferencePause(pause);
                                engineResult = rewriter.ProcessFolder(
                                    Bytes(setup.models), Bytes(engineOut), kRules, false);
                                SetLogSink(log);
@@ -89,7 +88,11 @@ bool MultiRunCase(const BenchSetup& setup) {
                     static_cast<int>(engineResult), FileCount(engineOut), FileCount(pageOut),
                     qPrintable(shown.right(40)));
     }
-    PrintTarget(ok, ratio);
+    PrintTarget(ok, ratio, target);
+    if (pause.count() > 0) {
+        window.close();
+        return ok;
+    }
     // The same run with the page's log lines collected instead of shown: what the log pane
     // costs, apart from the page's own serving of the window and drawing of the bars.
     const BenchSide withoutPane{"Multi page Start, no pane", [&] { MakeEmptyFolder(pageOut); },
@@ -101,4 +104,14 @@ bool MultiRunCase(const BenchSetup& setup) {
     CompareSides("Multi run, log pane detached", setup, engine, withoutPane);
     window.close();
     return ok;
+}
+
+} // namespace
+
+bool MultiRunCase(const BenchSetup& setup) {
+    return RunCase(setup, std::chrono::milliseconds(0), 1.3);
+}
+
+bool MultiPausedCase(const BenchSetup& setup) {
+    return RunCase(setup, std::chrono::milliseconds(1), 0.3);
 }

@@ -31,6 +31,7 @@ struct NamedCase {
 // A new case adds its line here.
 constexpr NamedCase kCases[] = {
     {"multi", &MultiRunCase},
+    {"multi-paused", &MultiPausedCase},
     {"single", &SingleListCase},
 };
 
@@ -109,10 +110,11 @@ bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
                      static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
-void PrintTarget(bool ok, double ratio) {
-    std::printf("  target: page within 1.3 times the engine: %s\n", !ok            ? "run failed"
-                                                                    : ratio <= 1.3 ? "met"
-                                                                                   : "missed");
+void PrintTarget(bool ok, double ratio, double target) {
+    std::printf("  target: page within %.1f times the engine: %s\n", target,
+                !ok               ? "run failed"
+                : ratio <= target ? "met"
+                                  : "missed");
 }
 
 double CompareSides(const char* title, const BenchSetup& setup, const BenchSide& first,

@@ -35,15 +35,19 @@ void MakeEmptyFolder(const QString& folder);
 // Writes bytes as the whole file at path; false when it could not be written entirely.
 bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
 
-// The case's verdict on its page-to-engine ratio: met within 1.3 times, else missed, or that
-// the run failed.
-void PrintTarget(bool ok, double ratio);
+// The case's verdict on its page-to-engine ratio: met within target times, else missed, or
+// that the run failed.
+void PrintTarget(bool ok, double ratio, double target = 1.3);
 
 // A case: measures something over the setup's models and prints its figures; false when a
 // run did not do what it should (its figures then mean nothing).
 using BenchCase = bool (*)(const BenchSetup& setup);
 
-// The Multi page's whole run against the engine's folder run alone.
+// The Multi page's whole run against the engine's folder run alone, both without the engine's
+// pause.
 bool MultiRunCase(const BenchSetup& setup);
+// The Multi page's run with the product's pause after each reference (its jobs pause side by
+// side) against the sequential folder run with the same pause.
+bool MultiPausedCase(const BenchSetup& setup);
 // The Single page's listing of a 64 MiB model against the engine's listing alone.
 bool SingleListCase(const BenchSetup& setup);

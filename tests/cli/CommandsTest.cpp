@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,27 @@ TEST_F(CommandsTest, HelpAndVersion) {
     EXPECT_EQ(Out(), std::string("varnhold-cli 0.30\n") + UsageText());
     EXPECT_EQ(Run({"batch", "a"}), kExitUsage);
     EXPECT_EQ(Err().rfind("varnhold-cli: batch needs a source and a destination\n", 0), 0u);
+}
+
+// --help and the manual page show every command of the table.
+TEST_F(CommandsTest, HelpAndManualListEveryCommand) {
+    ASSERT_EQ(Run({"--help"}), kExitOk);
+    const std::string help = Out();
+    std::ifstream manualFile(VARNHOLD_MANUAL);
+    const std::string manual((std::istreambuf_iterator<char>(manualFile)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(CliCommands().empty());
+    for (const CliCommand& command : CliCommands()) {
+        SCOPED_TRACE(command.name);
+        const std::string name = command.name;
+        EXPECT_NE(help.find("  varnhold-cli " + name + " "), std::string::npos);
+        EXPECT_NE(help.find("\n" + name + " "), std::string::npos);
+        EXPECT_NE(manual.find("\n.B varnhold-cli " + name + "\n"), std::string::npos);
+        EXPECT_NE(manual.find("\n.BI " + name + " "), std::string::npos);
+        EXPECT_EQ(FindCliCommand(name), &command);
+    }
+    EXPECT_EQ(FindCliCommand("frobnicate"), nullptr);
 }
 
 // A path holding a tab or a line feed must not make rows of its own; --json gives every byte.

@@ -1,35 +1,8 @@
 #include "NifFolder.h"
 
-#include "FailureReason.h"
+#include "Directory.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-
-namespace {
-
-class CDirectory {
-public:
-    // A folder that cannot be listed leaves the system's reason behind.
-    explicit CDirectory(const std::string& path) : m_pDir(::opendir(path.c_str())) {
-        if (m_pDir == nullptr) {
-            SetFailureError(path, errno);
-        }
-    }
-    ~CDirectory() {
-        if (m_pDir != nullptr) {
-            ::closedir(m_pDir);
-        }
-    }
-    CDirectory(const CDirectory&) = delete;
-    CDirectory& operator=(const CDirectory&) = delete;
-    DIR* Get() const { return m_pDir; }
-
-private:
-    DIR* m_pDir;
-};
-
-} // namespace
 
 bool HasNifExtension(std::string_view name) {
     constexpr std::string_view kExtension = ".nif";

@@ -1,5 +1,6 @@
 #include "NifTree.h"
 
+#include "Directory.h"
 #include "FailureReason.h"
 #include "NifFolder.h"
 
@@ -11,35 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-class CDirectoryStream {
-public:
-    // Opens the folder without following a link in its last component.
-    explicit CDirectoryStream(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            m_pDir = ::fdopendir(fd);
-            if (m_pDir == nullptr) {
-                ::close(fd);
-            }
-        }
-    }
-    ~CDirectoryStream() {
-        if (m_pDir != nullptr) {
-            ::closedir(m_pDir);
-        }
-    }
-    CDirectoryStream(const CDirectoryStream&) = delete;
-    CDirectoryStream& operator=(const CDirectoryStream&) = delete;
-    DIR* Get() const { return m_pDir; }
-
-private:
-    DIR* m_pDir = nullptr;
-};
-
-} // namespace
-
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
                         std::vector<std::string>& paths, std::string& unreadable) {
     std::vector<std::string> found;
@@ -48,9 +20,8 @@ TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
         const std::string relative = std::move(pending.back());
         pending.pop_back();
         const std::string folder = relative.empty() ? root : JoinPath(root, relative);
-        CDirectoryStream dir(folder);
+        const CDirectory dir(folder, false);
         if (dir.Get() == nullptr) {
-            SetFailureError(folder, errno);
             unreadable = folder;
             return TreeListing::Unreadable;
         }

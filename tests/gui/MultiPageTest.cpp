@@ -11,14 +11,17 @@
 #include "Registry.h"
 #include "RuleListCtrl.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMap>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -265,6 +268,7 @@ private slots:
     void optionsEqualCommandLine_data();
     void optionsEqualCommandLine();
     void newOptionsAreSaved();
+    void mnemonicsAndNames();
     void completionBoxFlag();
     void noInputFiles();
     void stopInTheMiddle();
@@ -605,6 +609,39 @@ void MultiPageTest::newOptionsAreSaved() {
     Window again;
     QVERIFY(again.Item<QCheckBox>(IDC_MULTI_RECURSE)->isChecked());
     QVERIFY(!again.Item<QCheckBox>(IDC_MULTI_NOCASE)->isChecked());
+}
+
+// Every mnemonic of the tab is its own, and the new controls are named by their texts.
+void MultiPageTest::mnemonicsAndNames() {
+    Window w;
+    QSet<QChar> mnemonics;
+    for (QWidget* widget : w.page->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+        }
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size()) {
+            const QChar key = text.at(amp + 1).toLower();
+            QVERIFY2(!mnemonics.contains(key), qPrintable(text));
+            mnemonics.insert(key);
+        }
+    }
+    QCOMPARE(mnemonics.size(), 9);
+    const std::pair<int, const char*> named[] = {{IDC_MULTI_RECURSE, "Sub-folders"},
+                                                 {IDC_MULTI_NOCASE, "Ignore case"},
+                                                 {IDC_MULTI_PREVIEW, "Preview"}};
+    for (const auto& [id, name] : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w.Item(id));
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(name));
+    }
+    // Alt and the letter reach them.
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(w.Item<QCheckBox>(IDC_MULTI_RECURSE)->hasFocus());
 }
 
 void MultiPageTest::completionBoxFlag() {

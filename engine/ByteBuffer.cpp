@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -13,11 +14,11 @@ CByteBuffer::~CByteBuffer() {
 
 bool CByteBuffer::Grow(uint32_t n, bool geometric) {
     const auto block = static_cast<uint64_t>(m_blockSize);
-    const auto RoundUp = [block](uint64_t bytes) { return (bytes + block - 1) / block * block; };
+    // Whole blocks, but for the last one below 4 GiB, which 32 bits can only count in part.
+    const auto RoundUp = [block](uint64_t bytes) {
+        return std::min<uint64_t>((bytes + block - 1) / block * block, UINT32_MAX);
+    };
     uint64_t capacity = RoundUp(n);
-    if (capacity > UINT32_MAX) {
-        return false;
-    }
     // Half again the old block, where 32 bits can count it; never less than n needs.
     if (geometric && m_pData != nullptr) {
         const uint64_t wanted = RoundUp(static_cast<uint64_t>(m_capacity) * 3 / 2);

@@ -15,8 +15,7 @@ public:
     CByteBuffer& operator=(const CByteBuffer&) = delete;
 
     // Sets the length to n, growing the block when n exceeds the capacity. Bytes past the old
-    // length are left uninitialised. Fails, changing nothing, when the memory cannot be had or
-    // the capacity would not fit in 32 bits.
+    // length are left uninitialised. Fails, changing nothing, when the memory cannot be had.
     bool Resize(uint32_t n);
     // Grows the capacity to hold at least n bytes without changing the length.
     bool Reserve(uint32_t n);

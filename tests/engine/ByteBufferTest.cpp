@@ -65,18 +65,27 @@ TEST(ByteBufferTest, ShorterLengthKeepsTheBlockAndItsBytes) {
     }
 }
 
-TEST(ByteBufferTest, CapacityBeyond32BitsFailsAndChangesNothing) {
+TEST(ByteBufferTest, LengthBeyond32BitsFailsAndChangesNothing) {
     CByteBuffer buffer(4096);
     ASSERT_TRUE(buffer.Append("abc", 3));
     const uint8_t* block = buffer.GetData();
-    // UINT32_MAX rounds up to 2^32, one past what the capacity can count.
-    EXPECT_FALSE(buffer.Resize(UINT32_MAX));
-    EXPECT_FALSE(buffer.Reserve(UINT32_MAX));
     EXPECT_FALSE(buffer.Append("x", UINT32_MAX - 1));
     EXPECT_EQ(buffer.GetLength(), 3u);
     EXPECT_EQ(buffer.GetCapacity(), 4096u);
     EXPECT_EQ(buffer.GetData(), block);
     EXPECT_EQ(std::memcmp(buffer.GetData(), "abc", 3), 0);
+}
+
+// A file of 4294967295 bytes is held: the last block below 4 GiB is taken in part, since whole
+// it would be one byte past what 32 bits count. The memory is only reserved, never touched.
+TEST(ByteBufferTest, TheLargestLengthIsHeld) {
+    CByteBuffer buffer(4096);
+    ASSERT_TRUE(buffer.Append("abc", 3));
+    ASSERT_TRUE(buffer.Resize(UINT32_MAX));
+    EXPECT_EQ(buffer.GetCapacity(), UINT32_MAX);
+    EXPECT_EQ(std::memcmp(buffer.GetData(), "abc", 3), 0);
+    EXPECT_FALSE(buffer.Append("x", 1));
+    EXPECT_EQ(buffer.GetLength(), UINT32_MAX);
 }
 
 TEST(ByteBufferTest, AppendAddsBytesAndLittleEndianFields) {

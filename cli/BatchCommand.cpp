@@ -47,7 +47,8 @@ int ParseJobs(const std::vector<std::string>& args, size_t i, int& jobs, std::st
     const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), jobs);
     if (value.empty() || status != std::errc() || end != value.data() + value.size() || jobs < 1 ||
         jobs > kMaxBatchJobs) {
-        error = "'" + value + "' is not a number of jobs from 1 to " + std::to_string(kMaxBatchJobs);
+        error =
+            "'" + value + "' is not a number of jobs from 1 to " + std::to_string(kMaxBatchJobs);
         return -1;
     }
     return taken;

@@ -22,9 +22,8 @@ int RunArguments(const std::vector<std::string>& args, std::FILE* out, std::FILE
         if (args.size() != 1) {
             return UsageError(err, name + " takes no arguments");
         }
-        std::fputs(name == "--version" ? "varnhold-cli " VARNHOLD_VERSION "\n"
-                                       : UsageText().c_str(),
-                   out);
+        std::fputs(
+            name == "--version" ? "varnhold-cli " VARNHOLD_VERSION "\n" : UsageText().c_str(), out);
         NoteOutputError(out);
         return kExitOk;
     }

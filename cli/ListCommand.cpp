@@ -42,8 +42,7 @@ void PrintJsonBytes(std::FILE* out, const std::string& bytes) {
     }
 }
 
-bool ParseListArgs(const std::vector<std::string>& args, ListRequest& request,
-                   std::string& error) {
+bool ParseListArgs(const std::vector<std::string>& args, ListRequest& request, std::string& error) {
     request = ListRequest{};
     std::vector<std::string> files;
     for (const std::string& arg : args) {

@@ -45,8 +45,8 @@ TEST_F(CommandLine, RejectsMalformedArguments) {
 TEST(CommandLineParse, ReplaceTakesIndexedPathsAsBytes) {
     ReplaceRequest request;
     std::string error;
-    ASSERT_TRUE(ParseReplaceArgs({"in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"},
-                                 request, error))
+    ASSERT_TRUE(
+        ParseReplaceArgs({"in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"}, request, error))
         << error;
     EXPECT_EQ(request.source, "in.nif");
     EXPECT_EQ(request.destination, "out.nif");

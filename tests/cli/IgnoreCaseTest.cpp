@@ -56,7 +56,8 @@ TEST_F(IgnoreCaseTest, TheOptionHoldsForRulesGivenBeforeAndAfterIt) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"s", "d", "--end", ".TGA", ".dds", "--ignore-case", "--anywhere",
                                    "A", "b"},
-          std::vector<std::string>{"s", "d", "-i", "--end", ".TGA", ".dds", "--anywhere", "A", "b"}}) {
+          std::vector<std::string>{"s", "d", "-i", "--end", ".TGA", ".dds", "--anywhere", "A",
+                                   "b"}}) {
         BatchRequest request;
         std::string error;
         ASSERT_TRUE(ParseBatchArgs(args, request, error)) << error;

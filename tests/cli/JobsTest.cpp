@@ -1,7 +1,7 @@
-#include "FolderBatch.h"
 #include "CliFixture.h"
 #include "CliProcess.h"
 #include "Corpus.h"
+#include "FolderBatch.h"
 #include "NifRewriter.h"
 
 #include <csignal>

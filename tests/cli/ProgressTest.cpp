@@ -1,7 +1,7 @@
 #include "TerminalProgress.h"
 
-#include "CommandLine.h"
 #include "CommandIo.h"
+#include "CommandLine.h"
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>

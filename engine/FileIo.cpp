@@ -4,45 +4,99 @@
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "Log.h"
+#include "SignalHold.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // As many links as the system itself follows before it reports a loop.
 constexpr int kMaxLinkHops = 40;
 
-// The temporary name that a signal handler may remove: the folder's descriptor and the name
-// in it. The name is complete before the descriptor is published, and withdrawn before the
-// descriptor is closed.
-volatile std::sig_atomic_t g_pendingFolder = -1;
+// The temporary name that a signal handler may remove: the folder's descriptor, the name in
+// it and the file it must still lead to (another process may have taken a free name since).
+// The rest is complete before the descriptor is published, and withdrawn before the descriptor
+// is closed.
+std::atomic<int> g_pendingFolder{-1};
+std::atomic<uint64_t> g_pendingDevice{0};
+std::atomic<uint64_t> g_pendingInode{0};
 char g_pendingName[32];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
 
 class CPendingName {
 public:
-    CPendingName(int folder, const std::string& name) {
+    CPendingName(int folder, const std::string& name, const struct stat& file) {
         const size_t length = std::min(name.size(), sizeof g_pendingName - 1);
         std::memcpy(g_pendingName, name.data(), length);
         g_pendingName[length] = '\0';
-        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_pendingDevice = static_cast<uint64_t>(file.st_dev);
+        g_pendingInode = static_cast<uint64_t>(file.st_ino);
         g_pendingFolder = folder;
     }
-    ~CPendingName() {
-        g_pendingFolder = -1;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
+    ~CPendingName() { g_pendingFolder = -1; }
     CPendingName(const CPendingName&) = delete;
     CPendingName& operator=(const CPendingName&) = delete;
 };
+
+constexpr char kTemporaryPrefix[] = ".varnhold-";
+constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
+
+bool IsTemporaryName(std::string_view name) {
+    return name.size() == kTemporaryNameLength && name.starts_with(kTemporaryPrefix) &&
+           std::all_of(name.begin() + sizeof kTemporaryPrefix - 1, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes away the temporary names in folder whose writer is gone: a writer holds a lock on its
+// temporary file for as long as it lives, so a name whose file can be locked was left by a
+// process that was killed.
+void SweepAbandonedTemporaryFiles(int folder) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) {
+            continue;
+        }
+        const CFileDescriptor file(
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat locked {};
+        struct stat named {};
+        if (file.Get() >= 0 && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstat(file.Get(), &locked) == 0 && S_ISREG(locked.st_mode) &&
+            ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(locked, named)) {
+            ::unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -94,7 +148,7 @@ std::string TemporaryName() {
     x = (x ^ x >> 27) * 0x94D049BB133111EBu;
     x ^= x >> 31;
     constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = ".varnhold-";
+    std::string name = kTemporaryPrefix;
     for (int i = 0; i < 6; ++i) {
         name += kDigits[x % 62];
         x /= 62;
@@ -132,10 +186,17 @@ struct Replacement {
     int folder;              // the destination's folder
     const std::string& name; // the destination's name in it
     const struct stat* old;  // the file replaced, or null for a new one
-    const uint8_t* data;
-    size_t size;
+    const iovec* pieces;     // the bytes, written in turn
+    size_t count;
     FileIdentity* written;
+    CSignalHold& hold; // taken before the file takes the destination's name, and kept
 };
+
+// Writes every piece of the replacement; the pieces themselves stay as they are.
+bool WritePieces(int fd, const Replacement& r) {
+    std::vector<iovec> pieces(r.pieces, r.pieces + r.count);
+    return WriteVectorFully(fd, pieces.data(), pieces.size());
+}
 
 FileReplaceResult Failed(FileReplaceResult result, const std::string& path, int error) {
     SetFailureError(path, error);
@@ -157,12 +218,16 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
         result = Failed(FileReplaceResult::CannotOpen, r.path, errno);
         return UnnamedOutcome::Done;
     }
-    if (!PrepareFile(file.Get(), r.old) || !WriteFully(file.Get(), r.data, r.size) ||
-        !NoteIdentity(file.Get(), r.written)) {
+    // Its lock tells a later run that the name it may get for an instant is not abandoned.
+    if (::flock(file.Get(), LOCK_EX) != 0 || !PrepareFile(file.Get(), r.old) ||
+        !WritePieces(file.Get(), r) || !NoteIdentity(file.Get(), r.written)) {
         result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
         return UnnamedOutcome::Done;
     }
     result = FileReplaceResult::Replaced;
+    // From here to the caller's log line no stop signal comes between: the temporary name
+    // never outlives a handled signal, and a file named is a file logged.
+    r.hold.Hold();
     bool named = r.old == nullptr && LinkUnnamedFile(file.Get(), r.folder, r.name);
     // A destination that exists, or has appeared meanwhile, is renamed over.
     if (!named && (r.old != nullptr || errno == EEXIST)) {
@@ -176,7 +241,6 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
             }
         }
         if (linked) {
-            const CPendingName pending(r.folder, temp);
             named = ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str()) == 0;
             if (!named) {
                 const int error = errno;
@@ -187,6 +251,8 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
     }
     if (!named) {
         if (errno == ENOENT) {
+            // No /proc to name it through: the named way, which holds the signals itself.
+            r.hold.Release();
             return UnnamedOutcome::Unsupported;
         }
         result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
@@ -198,35 +264,62 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
     return UnnamedOutcome::Done;
 }
 
+// Creates a named temporary file in the folder, locked and registered for removal by a
+// signal handler before any signal can come; -1 with errno set when none can be made.
+int CreateNamedTemporary(const Replacement& r, std::string& temp,
+                         std::unique_ptr<CPendingName>& pending) {
+    const CSignalHold hold(true);
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        temp = TemporaryName();
+        const int fd =
+            ::openat(r.folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST) {
+                return -1;
+            }
+            continue;
+        }
+        // A run sweeping the folder may have taken the name before the lock: then try another.
+        struct stat mine {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::fstatat(r.folder, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(mine, named)) {
+            pending = std::make_unique<CPendingName>(r.folder, temp, mine);
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Writes a named temporary file, closes it, then renames it over the destination.
 FileReplaceResult WriteNamed(const Replacement& r) {
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt <= 100; ++attempt) {
-        temp = TemporaryName();
-        fd = ::openat(r.folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd < 0) {
+    std::unique_ptr<CPendingName> pending;
+    CFileDescriptor file(CreateNamedTemporary(r, temp, pending));
+    if (file.Get() < 0) {
         return Failed(FileReplaceResult::CannotOpen, r.path, errno);
     }
-    const CPendingName pending(r.folder, temp);
-    CFileDescriptor file(fd);
-    bool written = PrepareFile(file.Get(), r.old) && WriteFully(file.Get(), r.data, r.size) &&
+    bool written = PrepareFile(file.Get(), r.old) && WritePieces(file.Get(), r) &&
                    NoteIdentity(file.Get(), r.written);
     int error = errno;
-    if (::close(file.Release()) != 0 && written) {
-        written = false;
-        error = errno;
-    }
+    r.hold.Hold();
     if (written && ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str()) != 0) {
         written = false;
         error = errno;
     }
     if (!written) {
         ::unlinkat(r.folder, temp.c_str(), 0);
+    }
+    pending.reset();
+    // The lock goes with the descriptor, once the name is the destination's or gone.
+    if (::close(file.Release()) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         return Failed(FileReplaceResult::CannotWrite, r.path, error);
     }
     return FileReplaceResult::Replaced;
@@ -236,9 +329,30 @@ FileReplaceResult WriteNamed(const Replacement& r) {
 
 void RemovePendingTemporaryFile() {
     const int folder = g_pendingFolder;
-    if (folder >= 0) {
+    struct stat named {};
+    if (folder >= 0 && ::fstatat(folder, g_pendingName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        static_cast<uint64_t>(named.st_dev) == g_pendingDevice &&
+        static_cast<uint64_t>(named.st_ino) == g_pendingInode) {
         ::unlinkat(folder, g_pendingName, 0);
     }
+}
+
+void PrepareFolderForWrites(int folder) {
+    // Never destroyed: a write at the program's end (the settings) may still come here.
+    static auto* mutex = new std::mutex;
+    static auto* swept = new std::set<FileIdentity>;
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(*mutex);
+        if (!swept->insert({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)})
+                 .second) {
+            return;
+        }
+    }
+    SweepAbandonedTemporaryFiles(folder);
 }
 
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
@@ -297,6 +411,13 @@ bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
 
 FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
                                       FileIdentity* written, TemporaryFile temporary) {
+    const iovec whole{const_cast<uint8_t*>(data), size};
+    return ReplaceFileContents(path, &whole, 1, written, temporary);
+}
+
+FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* pieces, size_t count,
+                                      FileIdentity* written, TemporaryFile temporary,
+                                      CSignalHold* hold) {
     struct stat old {};
     bool exists = false;
     std::string target;
@@ -319,8 +440,10 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* da
     if (folder.Get() < 0) {
         return Failed(FileReplaceResult::CannotOpen, path, errno);
     }
-    const Replacement replacement{path, folder.Get(), name,   exists ? &old : nullptr,
-                                  data, size,         written};
+    PrepareFolderForWrites(folder.Get());
+    CSignalHold ownHold;
+    const Replacement replacement{path,   folder.Get(), name,    exists ? &old : nullptr,
+                                  pieces, count,        written, hold != nullptr ? *hold : ownHold};
     FileReplaceResult result = FileReplaceResult::CannotWrite;
     if (temporary == TemporaryFile::UnnamedWherePossible &&
         WriteUnnamed(replacement, result) == UnnamedOutcome::Done) {
@@ -329,8 +452,16 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* da
     return WriteNamed(replacement);
 }
 
-bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, FileIdentity* written) {
-    switch (ReplaceFileContents(path, buffer.GetData(), buffer.GetLength(), written)) {
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, FileIdentity* written,
+                    CSignalHold* hold) {
+    const iovec whole{const_cast<uint8_t*>(buffer.GetData()), buffer.GetLength()};
+    return WriteWholeFile(path, &whole, 1, written, hold);
+}
+
+bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count,
+                    FileIdentity* written, CSignalHold* hold) {
+    switch (ReplaceFileContents(path, pieces, count, written, TemporaryFile::UnnamedWherePossible,
+                                hold)) {
     case FileReplaceResult::Replaced:
         return true;
     case FileReplaceResult::CannotOpen:

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/uio.h>
 
 // Which file a path leads to: a link and the file it names, or two hard links, are the same.
 struct FileIdentity {
@@ -25,10 +26,17 @@ bool ReadWholeFile(const std::string& path, CByteBuffer& buffer);
 // Logs that the memory could not hold what the file at path needs.
 void LogOutOfMemory(const std::string& path);
 
+class CSignalHold;
+
 // Writes the buffer's bytes as the whole content of path, as ReplaceFileContents does, and logs
-// a failure. written, when given, receives the identity of the file written.
+// a failure. written, when given, receives the identity of the file written; hold, when given,
+// is taken before the file takes its name and left held, so that the caller's log line comes
+// before any stop signal.
 bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer,
-                    FileIdentity* written = nullptr);
+                    FileIdentity* written = nullptr, CSignalHold* hold = nullptr);
+// The same with the bytes given as pieces, written in turn without being put together.
+bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count,
+                    FileIdentity* written = nullptr, CSignalHold* hold = nullptr);
 
 enum class FileReplaceResult {
     Replaced,
@@ -49,12 +57,23 @@ enum class TemporaryFile {
 // A link is written through to the last file of its chain. A replaced file keeps its permission
 // bits (never the set-user-id, set-group-id and sticky bits) and, where the writer may set them,
 // its owner and group; a new file gets the usual mode under the umask.
+//
+// A temporary file is locked by its writer for as long as the writer lives; the first write of
+// a process into a folder takes away the temporary names there whose writer is gone (killed).
 FileReplaceResult
 ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
                     FileIdentity* written = nullptr,
                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* pieces, size_t count,
+                                      FileIdentity* written, TemporaryFile temporary,
+                                      CSignalHold* hold = nullptr);
 
-// Removes the name of a replacement's temporary file while it has one (a named temporary file,
-// or for an instant the name given to a complete unnamed one before it is renamed over the
-// destination). Async-signal-safe: a process that ends from a signal handler calls it first.
+// Takes away, once per folder and process, the temporary names in the folder open as folder
+// whose writer is gone. Every writer into a folder calls it before its first write there.
+void PrepareFolderForWrites(int folder);
+
+// Removes the name of a replacement's named temporary file while it has one, if it still leads
+// to that file. Async-signal-safe: a process that ends from a signal handler calls it first.
+// (The name an unnamed file gets for an instant before it is renamed over the destination
+// exists only while the stop signals wait.)
 void RemovePendingTemporaryFile();

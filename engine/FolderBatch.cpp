@@ -4,9 +4,10 @@
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "FileIo.h"
-#include "NifFolder.h"
 #include "Log.h"
+#include "NifFolder.h"
 #include "NifTree.h"
+#include "SignalHold.h"
 #include "UnnamedOutput.h"
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include <new>
 #include <sched.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
@@ -183,8 +186,14 @@ private:
     // files keep every worker busy while one works on a large one. The memory budget bounds
     // their bytes, this their open files.
     size_t Window() const {
-        return std::min<size_t>(16 * static_cast<size_t>(m_options.jobs), 256);
+        return std::min<size_t>({16 * static_cast<size_t>(m_options.jobs), 256, m_window});
     }
+    // The files ahead that the open descriptors allow: each holds one, every worker a few
+    // more while it works, and the half that is left stays free for the file whose turn it is.
+    size_t DescriptorWindow() const;
+    // Whether the destination's file system has room for a file of size bytes written ahead
+    // of its turn, with plenty to spare for the files before it.
+    bool RoomAhead(uint64_t size) const;
     // Whether name, under the folder open as folder, leads to a file this run has written.
     bool WrittenByThisRun(int folder, const std::string& name) const;
     bool EnsureFolders(const std::string& relative, std::string& text);
@@ -229,6 +238,13 @@ private:
     std::atomic<int> m_budgetWaiters{0};
     std::atomic<bool> m_ended{false}; // set under m_mutex, read by the workers' reports
     std::vector<std::thread> m_workers;
+    size_t m_window = SIZE_MAX;
+    // The lines of the file whose turn it is, shown once it is done, and the folders created
+    // for it on the way.
+    std::string m_strShown;
+    std::string m_strCreated;
+    // Held from the naming of the file whose turn it is to the showing of its lines.
+    CSignalHold m_naming;
 };
 
 RunResult CBatchRun::Run() {
@@ -243,6 +259,7 @@ RunResult CBatchRun::Run() {
     m_sourceFolder.Reset(::open(m_sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     // Missing in a dry run: nothing under it then exists.
     m_destinationFolder.Reset(::open(m_destinationDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    m_window = std::min(Window(), DescriptorWindow());
     if (m_options.jobs > 1) {
         StartWorkers();
     }
@@ -254,7 +271,24 @@ RunResult CBatchRun::Run() {
         }
         m_rewriter.SetFileCounters(current, total);
         std::unique_ptr<FileWork> work = TakeFile(index);
-        const RunResult result = Commit(index, *work);
+        RunResult result = Commit(index, *work);
+        if (result == RunFailed && !m_workers.empty()) {
+            // Work ahead may hold what this file needs (space, descriptors, memory): all of
+            // it is dropped, and the file done once more as a run with one job does it. The
+            // folders made on the way stay made and logged.
+            m_naming.Release();
+            EndWorkers();
+            ReleaseBudget(work->reserved);
+            work = std::make_unique<FileWork>();
+            work->redo = true;
+            m_strShown = m_strCreated;
+            result = Commit(index, *work);
+        }
+        m_output.Append(m_strShown.c_str());
+        m_strShown.clear();
+        m_strCreated.clear();
+        // Only now may a stop signal come: the file named is the file logged.
+        m_naming.Release();
         KeepOutputBuffer(std::move(work->output));
         // One more place in the window, and the next file may go beyond the budget.
         m_nextCommit = index + 1;
@@ -306,6 +340,8 @@ bool CBatchRun::List() {
 }
 
 void CBatchRun::StartWorkers() {
+    // The workers never take a stop signal: it reaches the writing thread, between files.
+    const CSignalHold workersHold(true);
     for (int i = 0; i < m_options.jobs; ++i) {
         m_workers.emplace_back([this] { WorkerLoop(); });
     }
@@ -392,7 +428,8 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     }
     // A file written here goes out in pieces straight from the input: no rebuilt copy.
     std::string folder;
-    const bool unnamed = !m_options.dryRun && UnnamedFolder(index, folder);
+    const bool unnamed = !m_options.dryRun && UnnamedFolder(index, folder) &&
+                         (index == m_nextCommit || RoomAhead(size));
     RunResult outcome = RunDone;
     {
         const CCapture capture(work.log);
@@ -626,8 +663,13 @@ bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
                 LogPrintf("Destination directory \"%s\" could not be created!\n", folder.c_str());
                 return false;
             }
-            const CCapture capture(text);
-            LogPrintf("Created directory \"%s\".\n", folder.c_str());
+            std::string line;
+            {
+                const CCapture capture(line);
+                LogPrintf("Created directory \"%s\".\n", folder.c_str());
+            }
+            text += line;
+            m_strCreated += line;
         }
         m_folders.insert(folder);
     }
@@ -684,8 +726,12 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
         }
     } else {
         FileIdentity identity;
+        if (work.unnamed.Written()) {
+            m_naming.Hold();
+        }
         if (!work.unnamed.Written() ||
             !work.unnamed.Name(m_destinationFolder.Get(), name, identity)) {
+            m_naming.Release();
             if (unnamed && WrittenByThisRun(m_destinationFolder.Get(), name)) {
                 Show(folders + name + " skipped: already written by this run.\n");
                 return RunDone;
@@ -700,7 +746,7 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
                 }
             }
             const CCapture capture(written);
-            if (!WriteWholeFile(destination, *work.output, &identity)) {
+            if (!WriteWholeFile(destination, *work.output, &identity, &m_naming)) {
                 Show(folders + name + work.log + written);
                 return RunFailed;
             }
@@ -712,7 +758,33 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
 }
 
 void CBatchRun::Show(const std::string& text) {
-    m_output.Append(text.c_str());
+    m_strShown += text;
+}
+
+size_t CBatchRun::DescriptorWindow() const {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return SIZE_MAX;
+    }
+    size_t open = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr) {
+            ++open;
+        }
+        ::closedir(dir);
+    }
+    const size_t room = limit.rlim_cur > open ? static_cast<size_t>(limit.rlim_cur) - open : 0;
+    const size_t working = 4 * static_cast<size_t>(m_options.jobs) + 16;
+    return room > working ? std::max<size_t>((room - working) / 2, 1) : 1;
+}
+
+bool CBatchRun::RoomAhead(uint64_t size) const {
+    struct statvfs space {};
+    if (::fstatvfs(m_destinationFolder.Get(), &space) != 0) {
+        return true;
+    }
+    const uint64_t free = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+    return free >= 4 * size + (16u << 20);
 }
 
 } // namespace
@@ -792,8 +864,8 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
         return false;
     }
     // A dry run creates nothing, but fails where the real run could not create the folder.
-    const bool made = dryRun ? CouldCreateDirectory(destinationDir)
-                             : ::mkdir(destinationDir.c_str(), 0777) == 0;
+    const bool made =
+        dryRun ? CouldCreateDirectory(destinationDir) : ::mkdir(destinationDir.c_str(), 0777) == 0;
     if (!made) {
         // A folder that exists but cannot be listed: why it could not be listed.
         if (errno != EEXIST) {

@@ -36,7 +36,7 @@ TEST(NifFolderTest, NothingToListIsFalse) {
     // Models in a sub-folder are not listed.
     other.Write("sub/inner.nif", "model");
     for (const std::string& path :
-         {folder.Path(), other.Path(), folder.File("missing"), other.File("model.nif.txt")}) {
+         {folder.Path().string(), other.Path().string(), folder.File("missing"), other.File("model.nif.txt")}) {
         SCOPED_TRACE(path);
         std::vector<std::string> names = {"kept"};
         EXPECT_FALSE(ListNifFiles(path, names));

@@ -1,6 +1,7 @@
 #include "PathTests.h"
 
-#include "TestFolder.h"
+#include "TempFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         std::filesystem::create_symlink("pipe.nif", m_folder.Path() / "to-pipe.nif");
     }
 
-    CTestFolder m_folder;
+    CTempFolder m_folder;
 };
 
 // A saved path naming a pipe must not hang the window before it appears: with no writer,
@@ -114,9 +115,7 @@ TEST_F(PathTestsTest, FileExistsRefusesASocket) {
 }
 
 TEST_F(PathTestsTest, FileExistsNeedsReadPermission) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
+    VARNHOLD_SKIP_AS_ROOT("root reads every file");
     const std::string path = m_folder.File("rock.nif");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     EXPECT_FALSE(platform::FileExists(path));

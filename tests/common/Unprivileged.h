@@ -75,7 +75,7 @@ inline void ExpectAsUnprivileged(const std::function<void()>& body) {
             break;                                                                                 \
         }                                                                                          \
         if (!ran_.empty() && !std::filesystem::exists(ran_ / name_)) {                             \
-            FAIL() << "skips as root (" << (why) << "), and the unprivileged run in "             \
+            FAIL() << "skips as root (" << (why) << "), and the unprivileged run in "              \
                    << ran_.string() << " did not run it";                                          \
         }                                                                                          \
         GTEST_SKIP() << (why);                                                                     \

@@ -1,5 +1,6 @@
 #include "PathTests.h"
 
+#include "NifFolder.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
 
@@ -132,7 +133,7 @@ TEST_F(PathTestsTest, IsDirectory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(platform::IsDirectory(c.path), c.folder);
+        EXPECT_EQ(::IsDirectory(c.path), c.folder);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -115,16 +117,16 @@ protected:
     void TearDown() override { g_answers.clear(); }
 };
 
-TEST_F(FileCallsTest, WriteFully) {
+// Runs write on a pipe under each row's script and checks the result, errno, the calls made
+// and what came out.
+void ExpectEachCase(const std::function<bool(int fd)>& write) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         CPipe pipe;
         g_answers = c.answers;
         g_calls = 0;
         errno = 0;
-        const std::string text = "abcdefgh";
-        const bool written =
-            WriteFully(pipe.In(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const bool written = write(pipe.In());
         const int error = errno;
         g_answers.clear();
         EXPECT_EQ(written, c.written);
@@ -136,26 +138,20 @@ TEST_F(FileCallsTest, WriteFully) {
     }
 }
 
+TEST_F(FileCallsTest, WriteFully) {
+    ExpectEachCase([](int fd) {
+        const std::string text = "abcdefgh";
+        return WriteFully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    });
+}
+
 TEST_F(FileCallsTest, WriteVectorFully) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        CPipe pipe;
+    ExpectEachCase([](int fd) {
         char first[] = "abc";
         char second[] = "defgh";
         std::vector<iovec> pieces = {{first, 3}, {second, 0}, {second, 5}};
-        g_answers = c.answers;
-        g_calls = 0;
-        errno = 0;
-        const bool written = WriteVectorFully(pipe.In(), pieces.data(), pieces.size());
-        const int error = errno;
-        g_answers.clear();
-        EXPECT_EQ(written, c.written);
-        if (!c.written) {
-            EXPECT_EQ(error, EIO);
-        }
-        EXPECT_EQ(g_calls, c.calls);
-        EXPECT_EQ(pipe.Drain(), c.out);
-    }
+        return WriteVectorFully(fd, pieces.data(), pieces.size());
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TerminalProgress.h"
 
-#include <cerrno>
+#include "FileCalls.h"
+
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -121,19 +122,8 @@ std::string CTerminalProgress::Line() const {
 }
 
 void CTerminalProgress::Write(const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t put = ::write(m_fd, data, left);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            // A terminal that takes nothing more gets no more lines.
-            m_bEnabled = false;
-            return;
-        }
-        data += put;
-        left -= static_cast<size_t>(put);
+    // A terminal that takes nothing more gets no more lines.
+    if (!WriteFully(m_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        m_bEnabled = false;
     }
 }

@@ -28,7 +28,6 @@ public:
     const uint8_t* GetData() const { return m_pData; }
     uint32_t GetLength() const { return m_length; }
     uint32_t GetCapacity() const { return m_capacity; }
-    int32_t GetBlockSize() const { return m_blockSize; }
 
 private:
     bool Grow(uint32_t n, bool geometric);

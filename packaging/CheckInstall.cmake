@@ -1,5 +1,16 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -DGUI=ON|OFF -P CheckInstall.cmake
-# Installs the build into PREFIX and checks that each file a desktop expects is there.
+# cmake -DBUILD_DIR=... -DPREFIX=... -DPACKAGE_DIR=... -DGUI=ON|OFF -P CheckInstall.cmake
+# Installs the build into PREFIX and checks that each file a desktop expects is there and
+# passes its validator; then makes the .deb in PACKAGE_DIR, has lintian check it and, where
+# root or sudo without a password allows, installs and removes it with apt.
+
+# Runs a checking program; its failure, or its absence, fails the check with what it said.
+function(run_check package)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${status}; the program is in the Debian package "
+                        "${package}):\n${out}")
+  endif()
+endfunction()
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET)
@@ -7,9 +18,12 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-set(expected bin/varnhold-cli share/man/man1/varnhold-cli.1.gz)
+set(expected bin/varnhold-cli share/man/man1/varnhold-cli.1.gz
+  share/doc/varnhold/copyright share/doc/varnhold/changelog.gz)
+set(metainfo share/metainfo/org.example.varnhold.metainfo.xml)
 if(GUI)
-  list(APPEND expected bin/varnhold share/applications/varnhold.desktop
+  list(APPEND expected bin/varnhold share/applications/varnhold.desktop ${metainfo}
+    share/man/man1/varnhold.1.gz
     share/icons/hicolor/16x16/apps/varnhold.png share/icons/hicolor/32x32/apps/varnhold.png)
 endif()
 foreach(path ${expected})
@@ -27,6 +41,8 @@ if(NOT installed STREQUAL expected)
 endif()
 
 if(GUI)
+  run_check(desktop-file-utils desktop-file-validate ${PREFIX}/share/applications/varnhold.desktop)
+  run_check(appstream appstreamcli validate --no-net ${PREFIX}/${metainfo})
   file(READ ${PREFIX}/share/applications/varnhold.desktop entry)
   foreach(line "[Desktop Entry]" "Type=Application" "Name=Varnhold" "Exec=varnhold"
                "Icon=varnhold" "Categories=")
@@ -52,4 +68,44 @@ if(GUI)
       message(FATAL_ERROR "${size}x${size}/apps/varnhold.png is not a ${size}x${size} PNG: ${header}")
     endif()
   endforeach()
+endif()
+
+# The .deb, as cpack makes it in the build folder, but into a folder of its own.
+file(REMOVE_RECURSE ${PACKAGE_DIR})
+run_check(cmake ${CMAKE_CPACK_COMMAND} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake
+  -B ${PACKAGE_DIR})
+file(GLOB deb ${PACKAGE_DIR}/*.deb)
+list(LENGTH deb debs)
+if(NOT debs EQUAL 1)
+  message(FATAL_ERROR "cpack made ${debs} packages in ${PACKAGE_DIR}: ${deb}")
+endif()
+run_check(lintian lintian --fail-on error,warning ${deb})
+
+# Installing the package needs root: sudo is only used where it asks for no password.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(sudo)
+if(NOT uid EQUAL 0)
+  execute_process(COMMAND sudo -n true RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(STATUS "apt install and remove skipped: not root, and sudo needs a password")
+    return()
+  endif()
+  set(sudo sudo -n)
+endif()
+# A package the user installed is never removed by a test.
+execute_process(COMMAND dpkg-query -W -f=\${Status} varnhold OUTPUT_VARIABLE state ERROR_QUIET)
+if(state MATCHES "ok installed")
+  message(STATUS "apt install and remove skipped: varnhold is installed on this system")
+  return()
+endif()
+set(apt ${sudo} env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300)
+run_check(apt ${apt} install --no-install-recommends ${deb})
+execute_process(COMMAND /usr/bin/varnhold-cli --version RESULT_VARIABLE status
+  OUTPUT_VARIABLE version ERROR_VARIABLE version)
+run_check(apt ${apt} remove varnhold)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^varnhold-cli ")
+  message(FATAL_ERROR "the installed varnhold-cli --version gave ${status}: ${version}")
+endif()
+if(EXISTS /usr/bin/varnhold-cli OR EXISTS /usr/share/doc/varnhold/copyright)
+  message(FATAL_ERROR "apt remove left the package's files behind")
 endif()

@@ -1,16 +1,10 @@
 #include "PathTests.h"
 
-#include "NifFolder.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
-
-bool IsDirectory(const std::string& path) {
-    return ::IsDirectory(path);
-}
 
 bool FileExists(const std::string& path) {
     struct stat status {};

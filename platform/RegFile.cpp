@@ -1,5 +1,6 @@
 #include "RegFile.h"
 
+#include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "FileIo.h"
 #include "HexDigit.h"
@@ -512,20 +513,6 @@ ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
     }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
-    return true;
-}
-
 bool WriteAtomically(const std::string& path, const std::string& text) {
     std::error_code error;
     const fs::path target(path);
@@ -641,8 +628,10 @@ std::string KeepAsideRegFile(const std::string& path, std::string_view bytes) {
             return {};
         }
         // Synced: the file it stands for is replaced right after, and only this copy remains.
-        bool kept = ::fchmod(file.Get(), mode) == 0 && WriteAll(file.Get(), bytes) &&
-                    ::fsync(file.Get()) == 0;
+        bool kept =
+            ::fchmod(file.Get(), mode) == 0 &&
+            WriteFully(file.Get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &&
+            ::fsync(file.Get()) == 0;
         kept = ::close(file.Release()) == 0 && kept;
         if (!kept) {
             ::unlink(name.c_str());

@@ -1,12 +1,9 @@
 #include "BrowseForFolder.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +25,9 @@ bool IsAcceptableFolder(const QString& path) {
     return info.isDir() && !info.isSymLink();
 }
 
-// The folder picker: keeps its OK button off while the selection is no acceptable folder,
-// and refuses to accept one however it was chosen.
+// The folder picker: lists no symbolic links, so that its own OK button stays off while the
+// selection is no folder it lists, and refuses to accept an unacceptable one however it was
+// chosen.
 class CFolderPicker : public QFileDialog {
 public:
     CFolderPicker(QWidget* owner, const QString& title) : QFileDialog(owner, title) {
@@ -38,34 +36,13 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::ShowDirsOnly);
         setFileMode(QFileDialog::Directory);
-        // The dialog sets its OK button itself when the selection or the typed name changes;
-        // queued, the check comes after it and sees the selection it settled on.
-        connect(this, &QFileDialog::currentChanged, this, &CFolderPicker::UpdateOkButton,
-                Qt::QueuedConnection);
-        connect(this, &QFileDialog::directoryEntered, this, &CFolderPicker::UpdateOkButton,
-                Qt::QueuedConnection);
-        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            connect(name, &QLineEdit::textChanged, this, &CFolderPicker::UpdateOkButton,
-                    Qt::QueuedConnection);
-        }
+        setFilter(filter() | QDir::NoSymLinks);
     }
 
 protected:
     void accept() override {
         if (IsAcceptableFolder(selectedFiles().value(0))) {
             QFileDialog::accept();
-        }
-    }
-
-private:
-    void UpdateOkButton() {
-        if (IsAcceptableFolder(selectedFiles().value(0))) {
-            return;
-        }
-        if (auto* buttons = findChild<QDialogButtonBox*>()) {
-            if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) {
-                ok->setEnabled(false);
-            }
         }
     }
 };

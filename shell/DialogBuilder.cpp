@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <vector>
 
@@ -88,20 +87,6 @@ QWidget* CreateStatic(const DialogItem& item, QWidget* parent) {
     return label;
 }
 
-QWidget* CreateListView(const DialogItem& item, QWidget* parent) {
-    // A report view: a header, one line per row, no tree. Qt always draws the selection, as
-    // LVS_SHOWSELALWAYS asks; the pages add the columns.
-    auto* list = new QTreeWidget(parent);
-    list->setColumnCount(0);
-    list->setHeaderHidden(false);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(Has(item.style, LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                          : QAbstractItemView::ExtendedSelection);
-    return list;
-}
-
 QWidget* CreateProgress(QWidget* parent) {
     auto* progress = new QProgressBar(parent);
     progress->setTextVisible(false);
@@ -123,13 +108,11 @@ QWidget* CreateDefaultControl(const DialogItem& item, QWidget* parent) {
     if (IsClass(item, kClassTab)) {
         return new CTabCtrl(parent);
     }
-    if (IsClass(item, kClassListView)) {
-        return CreateListView(item, parent);
-    }
     if (IsClass(item, kClassProgress)) {
         return CreateProgress(parent);
     }
-    // A class of its own that no factory supplied: an empty window keeps its place.
+    // A list view (each page supplies its own) or a class of its own that no factory
+    // supplied: an empty window keeps its place.
     return new QWidget(parent);
 }
 

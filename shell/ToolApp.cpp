@@ -1,6 +1,7 @@
 #include "ToolApp.h"
 
 #include "GameDataPath.h"
+#include "NifFolder.h"
 #include "PathTests.h"
 #include "PreTranslate.h"
 
@@ -55,7 +56,7 @@ QString CToolApp::GetGameDataPath() const {
 }
 
 bool CToolApp::IsDirectory(const QString& path) {
-    return platform::IsDirectory(QFile::encodeName(path).toStdString());
+    return ::IsDirectory(QFile::encodeName(path).toStdString());
 }
 
 bool CToolApp::FileExists(const QString& path) {

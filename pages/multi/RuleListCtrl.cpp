@@ -18,17 +18,6 @@ CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_mode
     setItemDelegateForColumn(CRuleListModel::ColLocation, new CRuleLocationDelegate(this));
 }
 
-int CRuleListCtrl::InsertItem(const QString& text) {
-    if (!m_model.AppendRow(RuleRow{text, {}, {}, false})) {
-        return -1;
-    }
-    return m_model.rowCount() - 1;
-}
-
-bool CRuleListCtrl::SetItemText(int row, int column, const QString& text) {
-    return m_model.SetText(row, column, text);
-}
-
 bool CRuleListCtrl::GetCheck(int row) const {
     return row >= 0 && row < m_model.rowCount() && m_model.Row(row).checked;
 }

@@ -20,14 +20,10 @@ public:
     CRuleListModel& Model() { return m_model; }
     const CRuleListModel& Model() const { return m_model; }
 
+    // The page's reading of the rows; rows are added and changed through the model.
     int GetItemCount() const { return m_model.rowCount(); }
-    // Appends a row with text in its Pattern cell and the other cells empty; its index, or -1
-    // when the text cannot be stored.
-    int InsertItem(const QString& text);
-    bool SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const { return m_model.Text(row, column); }
     bool GetCheck(int row) const;
-    void SetCheck(int row, bool checked) { m_model.SetChecked(row, checked); }
     // The selected row, -1 when none is.
     int GetSelectionMark() const;
     // Deletes the row; no row is selected afterwards.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Unprivileged.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -85,8 +86,7 @@ public:
                  ::setrlimit(RLIMIT_AS, &space) != 0)) {
                 ::_exit(126);
             }
-            if (options.asNobody &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            if (options.asNobody && !unprivileged::BecomeNobody()) {
                 ::_exit(125);
             }
             ::execv(argv[0], argv.data());

@@ -1,5 +1,6 @@
 #include "BatchCommand.h"
 #include "CliFixture.h"
+#include "Unprivileged.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -159,9 +160,7 @@ TEST_F(RecursiveTest, AFolderInTheWayOfTheDestinationFailsWithItsName) {
 }
 
 TEST_F(RecursiveTest, AnUnreadableSubFolderFailsTheRunBeforeAnyFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder";
-    }
+    VARNHOLD_SKIP_AS_ROOT("root reads every folder");
     Tree({"a.nif", "locked/b.nif"});
     fs::permissions(P("src/locked"), fs::perms::none);
     EXPECT_EQ(RunBatch("src", "dst", {"-r"}), kExitFailed);

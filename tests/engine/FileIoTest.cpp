@@ -2,6 +2,7 @@
 
 #include "FailureReason.h"
 #include "NifFixture.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -203,10 +204,8 @@ TEST(FileIoTest, FailedWriteIsLoggedAsTheWriteFailure) {
 }
 
 TEST(FileIoTest, ReadOnlyFolderKeepsTheOldContent) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders; the file size limit test covers a "
-                        "failing write";
-    }
+    VARNHOLD_SKIP_AS_ROOT("root writes into read-only folders; the file size limit test covers "
+                          "a failing write");
     CTempFolder folder;
     folder.Write("out.nif", "old content");
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);

@@ -3,18 +3,15 @@
 #include "ByteBuffer.h"
 #include "Log.h"
 #include "ProgressSink.h"
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 // Hand-made model bytes: filler, length fields and length-prefixed paths, joined as strings.
@@ -65,59 +62,8 @@ inline std::string FirstDifference(const std::string& expected, const std::strin
            std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) + ")";
 }
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class CTempFolder {
-public:
-    CTempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "varnhold-engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
-    }
-    ~CTempFolder() {
-        std::error_code error;
-        // A test may have taken the write bit away; give it back so the folder can go.
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(m_path, error);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-    void Write(const std::string& name, std::string_view bytes) const {
-        std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + File(name));
-        }
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    bool Exists(const std::string& name) const {
-        std::error_code error;
-        return std::filesystem::exists(std::filesystem::symlink_status(File(name), error));
-    }
-    // The entry names of the folder or of a sub-folder, sorted; shows leftover temporary files.
-    std::vector<std::string> Names(const std::string& sub = "") const {
-        std::vector<std::string> names;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(sub.empty() ? m_path : File(sub))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
+// The shared temporary folder, under the name the engine's tests know.
+using ::CTempFolder;
 
 // Installs itself as the log sink for its lifetime and keeps everything it was given.
 class CLogRecorder final : public ILogSink {

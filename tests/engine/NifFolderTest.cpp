@@ -35,8 +35,8 @@ TEST(NifFolderTest, NothingToListIsFalse) {
     ASSERT_EQ(::mkdir(other.File("sub").c_str(), 0755), 0);
     // Models in a sub-folder are not listed.
     other.Write("sub/inner.nif", "model");
-    for (const std::string& path :
-         {folder.Path(), other.Path(), folder.File("missing"), other.File("model.nif.txt")}) {
+    for (const std::string& path : {folder.Path().string(), other.Path().string(),
+                                    folder.File("missing"), other.File("model.nif.txt")}) {
         SCOPED_TRACE(path);
         std::vector<std::string> names = {"kept"};
         EXPECT_FALSE(ListNifFiles(path, names));

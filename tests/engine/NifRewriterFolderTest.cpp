@@ -179,7 +179,8 @@ TEST_F(NifRewriterFolderTest, UnreadableEntryEndsTheRunAfterItsName) {
 TEST_F(NifRewriterFolderTest, NoInputFilesFails) {
     CTempFolder other;
     other.Write("readme.txt", "not a model");
-    for (const std::string& folder : {other.Path(), other.File("missing"), Destination()}) {
+    for (const std::string& folder :
+         {other.Path().string(), other.File("missing"), Destination()}) {
         SCOPED_TRACE(folder);
         m_log.Clear();
         CScriptedProgress progress;

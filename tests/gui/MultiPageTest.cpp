@@ -830,7 +830,7 @@ void MultiPageTest::addAndRemoveRules() {
     w.Rules()->clearSelection();
     QVERIFY(!remove->isEnabled());
     QTest::mouseClick(w.Rules()->viewport(), Qt::LeftButton, {}, cell);
-    w.Rules()->SetItemText(0, 0, QStringLiteral("first"));
+    w.Rules()->Model().SetText(0, 0, QStringLiteral("first"));
     w.Click(IDC_MULTI_REMOVE);
     QCOMPARE(w.Rules()->GetItemCount(), 1);
     QCOMPARE(w.Rules()->GetItemText(0, 0), QStringLiteral("<invalid>"));

@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <climits>
@@ -139,7 +138,7 @@ void TestRes::controlsOfPage_data() {
     QTest::newRow("131 source edit") << IDD_MULTI << 1009 << "QLineEdit" << QRect(0, 16, 357, 20);
     QTest::newRow("131 browse") << IDD_MULTI << 1001 << "QPushButton" << QRect(360, 16, 23, 20);
     QTest::newRow("131 swap") << IDD_MULTI << 1014 << "QPushButton" << QRect(363, 39, 17, 16);
-    QTest::newRow("131 rules") << IDD_MULTI << 1015 << "QTreeWidget" << QRect(0, 96, 383, 65);
+    QTest::newRow("131 rules") << IDD_MULTI << 1015 << "QWidget" << QRect(0, 96, 383, 65);
     QTest::newRow("131 minus") << IDD_MULTI << 1017 << "QPushButton" << QRect(15, 164, 15, 16);
     QTest::newRow("131 files bar") << IDD_MULTI << 1012 << "QProgressBar" << QRect(0, 187, 383, 10);
     QTest::newRow("131 content bar")
@@ -148,7 +147,7 @@ void TestRes::controlsOfPage_data() {
     QTest::newRow("131 only modified")
         << IDD_MULTI << 1024 << "QCheckBox" << QRect(159, 219, 90, 23);
     QTest::newRow("130 replace") << IDD_SINGLE << 1033 << "QPushButton" << QRect(0, 364, 75, 23);
-    QTest::newRow("130 textures") << IDD_SINGLE << 1025 << "QTreeWidget" << QRect(0, 140, 383, 185);
+    QTest::newRow("130 textures") << IDD_SINGLE << 1025 << "QWidget" << QRect(0, 140, 383, 185);
     QTest::newRow("130 textures label") << IDD_SINGLE << 1026 << "QLabel" << QRect(0, 122, 42, 13);
     // 239 du maps to 358.5 px: the right edge is 359 + 23, not the rounded 254 du (381).
     QTest::newRow("130 browse") << IDD_SINGLE << 1029 << "QPushButton" << QRect(359, 16, 23, 20);
@@ -194,13 +193,6 @@ void TestRes::pageFlags() {
     QCOMPARE(GetDlgItem(multi.get(), 1018)->focusPolicy(), Qt::NoFocus);
     QCOMPARE(GetDlgItem(multi.get(), 1001)->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(GetDlgItem(multi.get(), 1012)->focusPolicy(), Qt::NoFocus);
-
-    auto* rules = GetDlgItemAs<QTreeWidget>(multi.get(), 1015);
-    QCOMPARE(rules->columnCount(), 0);
-    QVERIFY(!rules->isHeaderHidden());
-    QVERIFY(!rules->rootIsDecorated());
-    QVERIFY(rules->uniformRowHeights());
-    QCOMPARE(rules->selectionMode(), QAbstractItemView::SingleSelection);
 
     auto* files = GetDlgItemAs<QProgressBar>(multi.get(), 1012);
     QCOMPARE(files->minimum(), 0);

@@ -86,6 +86,8 @@ class SinglePageSettingsTest : public QObject {
         const QString path = m_files->filePath(QStringLiteral("chair.nif"));
         QFile::copy(QString::fromStdString((corpus::Folder() / "oblivion_chair.nif").string()),
                     path);
+        // The copy keeps the sample's read-only mode, which only root writes past.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
 

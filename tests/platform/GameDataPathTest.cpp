@@ -1,6 +1,6 @@
 #include "GameDataPath.h"
 #include "Registry.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(GameDataPathTest, FindsTheInstalledPathAsWindowsPath) {
          "D:\\O\\Data"},
         {"no key anywhere", Wine("[Software\\\\Other] 1\n\"Installed Path\"=\"C:\\\\\"\n"), "", ""},
     };
-    CTestFolder folder;
+    CTempFolder folder;
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +101,7 @@ TEST(GameDataPathTest, FindsTheInstalledPathAsWindowsPath) {
 }
 
 TEST(GameDataPathTest, MapsWindowsPathsIntoThePrefix) {
-    CTestFolder folder;
+    CTempFolder folder;
     const std::string linked = (folder.Path() / "linked").string();
     const std::string plain = (folder.Path() / "plain").string();
     fs::create_directories(linked + "/drive_c");
@@ -133,7 +133,7 @@ TEST(GameDataPathTest, MapsWindowsPathsIntoThePrefix) {
 }
 
 TEST(GameDataPathTest, GameDataFolderLiesInThePrefixOfTheMachineHive) {
-    CTestFolder folder;
+    CTempFolder folder;
     const fs::path prefix = folder.Path() / "pfx";
     fs::create_directories(prefix / "drive_c" / "Games" / "Oblivion" / "Data");
     WriteText(prefix / "system.reg", Wine(kWineGame + InstalledPath("C:\\Games\\Oblivion\\")));

@@ -1,6 +1,8 @@
 #include "PathTests.h"
 
-#include "TestFolder.h"
+#include "NifFolder.h"
+#include "TempFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
         std::filesystem::create_symlink("pipe.nif", m_folder.Path() / "to-pipe.nif");
     }
 
-    CTestFolder m_folder;
+    CTempFolder m_folder;
 };
 
 // A saved path naming a pipe must not hang the window before it appears: with no writer,
@@ -114,9 +116,7 @@ TEST_F(PathTestsTest, FileExistsRefusesASocket) {
 }
 
 TEST_F(PathTestsTest, FileExistsNeedsReadPermission) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
+    VARNHOLD_SKIP_AS_ROOT("root reads every file");
     const std::string path = m_folder.File("rock.nif");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     EXPECT_FALSE(platform::FileExists(path));
@@ -133,7 +133,7 @@ TEST_F(PathTestsTest, IsDirectory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(platform::IsDirectory(c.path), c.folder);
+        EXPECT_EQ(::IsDirectory(c.path), c.folder);
     }
 }
 

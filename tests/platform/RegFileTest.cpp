@@ -1,5 +1,5 @@
 #include "RegFile.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 #include "Unprivileged.h"
 #include "Utf16.h"
 
@@ -326,7 +326,7 @@ protected:
         m_root.AddSubKey("Software")->SetValue("v", REG_SZ, "new\0"s);
     }
 
-    CTestFolder m_folder;
+    CTempFolder m_folder;
     CRegKey m_root;
 };
 

@@ -1,5 +1,5 @@
 #include "RegValues.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
                   ERROR_SUCCESS);
     }
 
-    CTestFolder m_folder;
+    CTempFolder m_folder;
     HKEY m_key = nullptr;
 };
 

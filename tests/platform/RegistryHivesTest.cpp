@@ -1,5 +1,5 @@
 #include "RegistryHives.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(RegistryHivesTest, DefaultFilesFollowTheEnvironment) {
          "~/.wine/system.reg"},
         {"nothing set", {}, {}, "", ""},
     };
-    CTestFolder folder;
+    CTempFolder folder;
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,6 @@
 #include "Registry.h"
 #include "FolderWatch.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 #include "Unprivileged.h"
 #include "Utf16.h"
 
@@ -106,7 +106,7 @@ protected:
         return names;
     }
 
-    CTestFolder m_folder;
+    CTempFolder m_folder;
 };
 
 TEST_F(RegistryTest, ValuesSurviveTheFileWithTypeSizeAndBytes) {

@@ -1,6 +1,6 @@
 #include "Shortcut.h"
 
-#include "TestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(LocalPathOfFileUrl, Table) {
 // The shortcut kinds themselves are tested with the path edit that shows them; here what must
 // never stall a drop.
 TEST(ResolveShortcut, APipeNamedLikeADesktopEntryIsNoShortcut) {
-    CTestFolder folder;
+    CTempFolder folder;
     const std::string path = folder.File("meshes.desktop");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     std::future<std::string> target =
@@ -64,7 +64,7 @@ TEST(ResolveShortcut, APipeNamedLikeADesktopEntryIsNoShortcut) {
 }
 
 TEST(ResolveShortcut, DesktopEntryOfTypeLink) {
-    CTestFolder folder;
+    CTempFolder folder;
     const struct {
         const char* content;
         std::string target;

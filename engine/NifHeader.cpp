@@ -10,8 +10,8 @@ namespace {
 
 // Header lines are some 40 bytes; a first line end further in means this is no header.
 constexpr size_t kMaxHeaderLine = 256;
-constexpr uint32_t kEndianVersion = 0x14000003;   // 20.0.0.3: the Endian Type byte
-constexpr uint32_t kBethesdaVersion = 0x14020007; // 20.2.0.7: the BS header, from the tables on
+constexpr uint32_t kEndianVersion = 0x14000003;      // 20.0.0.3: the Endian Type byte
+constexpr uint32_t kBethesdaVersion = 0x14020007;    // 20.2.0.7: the BS header, from the tables on
 constexpr uint32_t kHashedTypesVersion = 0x14030102; // 20.3.1.2: block types as hashes
 constexpr uint32_t kMetadataVersion = 0x1E000000;    // 30.0.0.0
 

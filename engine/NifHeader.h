@@ -53,3 +53,9 @@ struct NifPlace {
 };
 
 NifPlace LocateInNif(const NifHeader& header, uint32_t offset, uint64_t byteCount);
+
+// A header field to write anew: the u32 at offset becomes value.
+struct NifFieldPatch {
+    uint32_t offset;
+    uint32_t value;
+};

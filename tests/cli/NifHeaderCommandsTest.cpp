@@ -1,5 +1,5 @@
 #include "CliFixture.h"
-#include "Commands.h"
+#include "CommandIo.h"
 #include "NifHeaderFixture.h"
 
 #include <gtest/gtest.h>

@@ -61,8 +61,9 @@ public:
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
     // The same rebuild as pieces to be written in turn, without copying input: spans of input
-    // and, between them, the new references, whose bytes are held in references. Same
-    // outcomes and log lines; false where RewriteBuffer returns null.
+    // and, between them, the new references and the header fields written anew, whose bytes
+    // are held in references. Same outcomes and log lines; false where RewriteBuffer returns
+    // null.
     bool RewritePieces(const CByteBuffer& input, CByteBuffer& references,
                        std::vector<RewritePiece>& pieces, const std::vector<ReplacementRule>& rules,
                        RunResult& outcome);

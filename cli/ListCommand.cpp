@@ -23,7 +23,14 @@ void PrintPlainPath(std::FILE* out, const std::string& path) {
 void PrintJsonReference(std::FILE* out, size_t index, const TextureRef& ref) {
     std::fprintf(out, "{\"index\":%zu,\"offset\":%u,\"path\":\"", index, ref.offset);
     PrintJsonBytes(out, ref.path);
-    std::fputs("\"}\n", out);
+    std::fputc('"', out);
+    // Only files whose header has the tables tell a block's reference from a header string.
+    if (ref.block >= 0) {
+        std::fprintf(out, ",\"block\":%lld", static_cast<long long>(ref.block));
+    } else if (ref.block == kBlockHeader) {
+        std::fputs(",\"block\":\"header\"", out);
+    }
+    std::fputs("}\n", out);
 }
 
 } // namespace

@@ -3,7 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// Little-endian 32-bit fields, read only after the bounds have been checked.
+// Little-endian 16- and 32-bit fields, read only after the bounds have been checked.
+
+// Reads the two bytes at offset; false when they do not both lie inside the size bytes of data.
+inline bool ReadLe16(const uint8_t* data, size_t size, size_t offset, uint16_t& value) {
+    if (data == nullptr || offset > size || size - offset < 2) {
+        return false;
+    }
+    value = static_cast<uint16_t>(data[offset] | data[offset + 1] << 8);
+    return true;
+}
 
 // Reads the four bytes at offset as a signed little-endian value; false when they do not all
 // lie inside the size bytes of data.

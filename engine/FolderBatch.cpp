@@ -585,7 +585,7 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
         RunResult outcome = RunDone;
         m_rewriter.RewriteBuffer(m_input, *work.output, m_rules, outcome);
         if (outcome == RunFailed) {
-            LogOutOfMemory(source);
+            m_rewriter.LogRebuildFailure(source);
         }
         work.result = outcome;
     } catch (const std::bad_alloc&) {

@@ -5,8 +5,10 @@
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
+#include "NifHeader.h"
 #include "TextureScanner.h"
 
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -26,6 +28,144 @@ bool AppendReference(CByteBuffer& output, const std::string& path) {
 
 bool AppendSpan(CByteBuffer& output, const CByteBuffer& input, uint64_t from, uint64_t to) {
     return output.Append(input.GetData() + from, static_cast<uint32_t>(to - from));
+}
+
+// Keeps the tables of one file's header true while its references are rewritten one by one.
+class CHeaderTables {
+public:
+    explicit CHeaderTables(const CByteBuffer& input)
+        : m_header(ReadNifHeader(input.GetData(), input.GetLength())) {}
+
+    // Notes that the reference whose length field is at offset goes from oldLength to
+    // newLength bytes; false, with Problem() saying why, when the file cannot stay valid.
+    bool Note(uint32_t offset, int32_t oldLength, size_t newLength) {
+        if (newLength == static_cast<size_t>(oldLength) ||
+            m_header.state == NifHeader::State::NoTables) {
+            return true;
+        }
+        if (m_header.state == NifHeader::State::Unkeepable) {
+            m_problem = m_header.problem;
+            return false;
+        }
+        const NifPlace place = LocateInNif(m_header, offset, 4 + static_cast<uint64_t>(oldLength));
+        switch (place.kind) {
+        case NifPlace::Kind::HeaderString:
+            if (m_stringLengths.empty()) {
+                for (const NifString& entry : m_header.strings) {
+                    m_stringLengths.push_back(entry.length);
+                }
+            }
+            m_stringLengths[place.index] = newLength;
+            return true;
+        case NifPlace::Kind::Block:
+            m_blockGrowth.resize(m_header.blockSizes.size());
+            m_blockGrowth[place.index] +=
+                static_cast<int64_t>(newLength) - static_cast<int64_t>(oldLength);
+            return true;
+        case NifPlace::Kind::AfterHeader:
+            return true;
+        case NifPlace::Kind::Elsewhere:
+            break;
+        }
+        m_problem = "the texture path at offset " + std::to_string(offset) +
+                    " does not lie wholly inside one block or the header's string table";
+        return false;
+    }
+
+    // The fields the noted changes alter, in file order; false, with Problem() saying why,
+    // when a block would outgrow its size field.
+    bool Patches(std::vector<NifFieldPatch>& patches) {
+        for (size_t i = 0; i < m_blockGrowth.size(); ++i) {
+            if (m_blockGrowth[i] == 0) {
+                continue;
+            }
+            const int64_t size = m_header.blockSizes[i] + m_blockGrowth[i];
+            if (size > UINT32_MAX) {
+                m_problem = "block " + std::to_string(i) + " would outgrow its size field";
+                return false;
+            }
+            patches.push_back({m_header.blockSizesOffset + 4 * static_cast<uint32_t>(i),
+                               static_cast<uint32_t>(size)});
+        }
+        if (!m_stringLengths.empty()) {
+            // Never lowered: a stale value that is too high does no harm.
+            const size_t longest =
+                std::max<size_t>(m_header.maxStringLength,
+                                 *std::max_element(m_stringLengths.begin(), m_stringLengths.end()));
+            if (longest > UINT32_MAX) {
+                m_problem = "a string of the header's table would outgrow its length field";
+                return false;
+            }
+            if (longest != m_header.maxStringLength) {
+                patches.push_back({m_header.maxStringLengthOffset, static_cast<uint32_t>(longest)});
+            }
+        }
+        std::sort(
+            patches.begin(), patches.end(),
+            [](const NifFieldPatch& a, const NifFieldPatch& b) { return a.offset < b.offset; });
+        return true;
+    }
+
+    const std::string& Problem() const { return m_problem; }
+
+private:
+    NifHeader m_header;
+    std::vector<int64_t> m_blockGrowth;  // per block, once a reference in a block changed length
+    std::vector<size_t> m_stringLengths; // the table's lengths, once one of them changed
+    std::string m_problem;
+};
+
+void ApplyPatches(CByteBuffer& output, const std::vector<NifFieldPatch>& patches) {
+    for (const NifFieldPatch& patch : patches) {
+        StoreLe32(output.GetData() + patch.offset, patch.value);
+    }
+}
+
+// Lets the pieces give each patched field's new bytes, held in references, in place of the
+// four bytes the field covers in the output they make up.
+bool ApplyPatches(std::vector<RewritePiece>& pieces, CByteBuffer& references,
+                  const std::vector<NifFieldPatch>& patches) {
+    if (patches.empty()) {
+        return true;
+    }
+    std::vector<RewritePiece> patched;
+    patched.reserve(pieces.size() + 2 * patches.size());
+    size_t next = 0;
+    uint64_t covered = 0; // the output up to here is given by a patch already
+    uint64_t at = 0;      // the output offset of the piece in hand
+    for (const RewritePiece& piece : pieces) {
+        const uint64_t end = at + piece.size;
+        uint64_t from = at;
+        while (from < end) {
+            if (from < covered) {
+                from = std::min(end, covered);
+                continue;
+            }
+            const uint64_t until =
+                next < patches.size() ? std::min<uint64_t>(end, patches[next].offset) : end;
+            if (until > from) {
+                patched.push_back({piece.fromInput, piece.offset + static_cast<uint32_t>(from - at),
+                                   static_cast<uint32_t>(until - from)});
+                from = until;
+                continue;
+            }
+            const uint32_t start = references.GetLength();
+            if (!references.AppendLe32(patches[next].value)) {
+                return false;
+            }
+            patched.push_back({false, start, 4});
+            covered = static_cast<uint64_t>(patches[next].offset) + 4;
+            ++next;
+        }
+        at = end;
+    }
+    pieces.swap(patched);
+    return true;
+}
+
+void LogHeaderRefusal(const std::string& path, const std::string& problem) {
+    LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n", path.c_str());
+    SetFailureReason(path, problem);
 }
 
 // Runs one operation; memory that runs out inside it fails the operation for path.
@@ -95,7 +235,11 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
         return AppendSpan(output, input, from, to);
     };
     const auto reference = [&](const std::string& path) { return AppendReference(output, path); };
-    return Rebuild(input, rules, outcome, span, reference) ? &output : nullptr;
+    if (!Rebuild(input, rules, outcome, span, reference)) {
+        return nullptr;
+    }
+    ApplyPatches(output, m_patches);
+    return &output;
 }
 
 bool CNifRewriter::RewritePieces(const CByteBuffer& input, CByteBuffer& references,
@@ -121,13 +265,23 @@ bool CNifRewriter::RewritePieces(const CByteBuffer& input, CByteBuffer& referenc
         pieces.push_back({false, start, references.GetLength() - start});
         return true;
     };
-    return Rebuild(input, rules, outcome, span, reference);
+    if (!Rebuild(input, rules, outcome, span, reference)) {
+        return false;
+    }
+    if (!ApplyPatches(pieces, references, m_patches)) {
+        outcome = RunFailed;
+        return false;
+    }
+    return true;
 }
 
 template <typename Span, typename Reference>
 bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
                            RunResult& outcome, const Span& span, const Reference& reference) {
     const uint32_t length = input.GetLength();
+    m_patches.clear();
+    m_strHeaderProblem.clear();
+    CHeaderTables tables(input);
     uint32_t copyStart = 0;
     uint32_t pos = 0;
     bool lineLogged = false;
@@ -147,6 +301,11 @@ bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<Replaceme
         for (const ReplacementRule& rule : rules) {
             matched = ApplyRule(applied, newPath, rule) || matched;
             newPath.swap(applied);
+        }
+        if (!tables.Note(pos, found, newPath.size())) {
+            m_strHeaderProblem = tables.Problem();
+            outcome = RunFailed;
+            return false;
         }
         if (matched) {
             outcome = RunChanged;
@@ -177,6 +336,11 @@ bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<Replaceme
         outcome = RunFailed;
         return false;
     }
+    if (!tables.Patches(m_patches)) {
+        m_strHeaderProblem = tables.Problem();
+        outcome = RunFailed;
+        return false;
+    }
     if (!ReportProgress(m_current, m_total, 1.0f)) {
         outcome = RunCancelled;
     }
@@ -199,14 +363,22 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     RunResult outcome = RunDone;
     RewriteBuffer(m_input, m_output, rules, outcome);
     if (outcome == RunFailed) {
-        // The rebuilt file does not fit in memory or in a 32-bit length.
-        LogOutOfMemory(source);
+        LogRebuildFailure(source);
         return RunFailed;
     }
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
     return WriteWholeFile(destination, m_output) ? outcome : RunFailed;
+}
+
+void CNifRewriter::LogRebuildFailure(const std::string& path) const {
+    if (HeaderRefused()) {
+        LogHeaderRefusal(path, m_strHeaderProblem);
+    } else {
+        // The rebuilt file does not fit in memory or in a 32-bit length.
+        LogOutOfMemory(path);
+    }
 }
 
 RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
@@ -243,6 +415,7 @@ RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
         read != RunDone) {
         return read;
     }
+    const NifHeader header = ReadNifHeader(buffer.GetData(), buffer.GetLength());
     uint32_t pos = 0;
     std::string texture;
     int32_t found = ScanEnd;
@@ -252,7 +425,12 @@ RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
                                        " runs past the end of the file");
             return RunFailed;
         }
-        table.push_back({texture, pos});
+        const NifPlace place = LocateInNif(header, pos, 4 + static_cast<uint64_t>(found));
+        const int64_t block = place.kind == NifPlace::Kind::Block
+                                  ? static_cast<int64_t>(place.index)
+                              : place.kind == NifPlace::Kind::HeaderString ? kBlockHeader
+                                                                           : kBlockUnknown;
+        table.push_back({texture, pos, block});
         pos += 4 + static_cast<uint32_t>(found);
         if (!ReportPosition(pos, buffer.GetLength())) {
             return RunCancelled;
@@ -276,6 +454,7 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         return read;
     }
     const uint32_t length = input.GetLength();
+    CHeaderTables tables(input);
     CByteBuffer output(4096);
     bool held = output.Reserve(length);
     uint64_t copyStart = 0;
@@ -290,6 +469,10 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
             LogPrintf("Fatal error: Invalid texture offset in file \"%s\"!\n", source.c_str());
             return RunFailed;
         }
+        if (!tables.Note(entry.offset, oldLength, entry.path.size())) {
+            LogHeaderRefusal(source, tables.Problem());
+            return RunFailed;
+        }
         held = held && AppendSpan(output, input, copyStart, entry.offset) &&
                AppendReference(output, entry.path);
         if (oldPath != entry.path) {
@@ -301,6 +484,14 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         copyStart = static_cast<uint64_t>(entry.offset) + 4 + static_cast<uint64_t>(oldLength);
     }
     held = held && AppendSpan(output, input, copyStart, length);
+    std::vector<NifFieldPatch> patches;
+    if (!tables.Patches(patches)) {
+        LogHeaderRefusal(source, tables.Problem());
+        return RunFailed;
+    }
+    if (held) {
+        ApplyPatches(output, patches);
+    }
     LogPrintf("Writing output.\n");
     if (!ReportProgress(0, 1, 1.0f)) {
         return RunCancelled;

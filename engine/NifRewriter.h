@@ -2,6 +2,7 @@
 
 #include "ByteBuffer.h"
 #include "FileIo.h"
+#include "NifHeader.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
 #include "TextureRef.h"
@@ -50,18 +51,29 @@ public:
     // always moves forward.
     int32_t FindNextTexture(uint32_t& pos, const CByteBuffer& buffer);
 
-    // Rebuilds input into output with every texture path passed through the rules. Returns
-    // null when a report after a reference stopped the rebuild (outcome RunCancelled) or the
-    // output could not be held in memory (outcome RunFailed, nothing logged); a stop at a
-    // scanner tick or at the closing report returns the output with RunCancelled.
+    // Rebuilds input into output with every texture path passed through the rules; in a file
+    // whose header has a block-size table or a string table, the fields that depend on the
+    // changed lengths are written anew. Returns null when a report after a reference stopped
+    // the rebuild (outcome RunCancelled), or with outcome RunFailed and nothing logged when
+    // the output could not be held in memory or the file was refused (HeaderRefused): a length
+    // change that its header cannot be kept valid for. A stop at a scanner tick or at the
+    // closing report returns the output with RunCancelled.
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
     // The same rebuild as pieces to be written in turn, without copying input: spans of input
-    // and, between them, the new references, whose bytes are held in references. Same
-    // outcomes and log lines; false where RewriteBuffer returns null.
+    // and, between them, the new references and the header fields written anew, whose bytes
+    // are held in references. Same outcomes and log lines; false where RewriteBuffer returns
+    // null.
     bool RewritePieces(const CByteBuffer& input, CByteBuffer& references,
                        std::vector<RewritePiece>& pieces, const std::vector<ReplacementRule>& rules,
                        RunResult& outcome);
+
+    // After a rebuild that ended with RunFailed: true when the file was refused for its
+    // header, false when memory ran out.
+    bool HeaderRefused() const { return !m_strHeaderProblem.empty(); }
+    // Logs why the last rebuild failed for path: the header's refusal, with its reason as the
+    // failure reason, or the memory line.
+    void LogRebuildFailure(const std::string& path) const;
 
     // The run operations never throw: memory that runs out fails the file or run with a log line
     // that says so, and nothing is written for it.
@@ -74,16 +86,22 @@ public:
     RunResult ProcessFolder(const std::string& sourceDir, const std::string& destinationDir,
                             const std::vector<ReplacementRule>& rules, bool onlyModified);
 
-    // Appends every texture reference of the file to table, in file order.
+    // Appends every texture reference of the file to table, in file order, each with the
+    // block it lies in.
     RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
-    // Writes source to destination with each listed reference replaced by its entry's path.
+    // Writes source to destination with each listed reference replaced by its entry's path,
+    // keeping the header's tables true as the rule rebuild does; a refused file is logged as
+    // such and not written.
     RunResult ReplaceTextures(const std::string& source, const std::string& destination,
                               const std::vector<TextureRef>& table);
 
 private:
     bool ReportPosition(uint64_t position, uint32_t length);
     // The rebuild, giving each kept span of input (from, to) and each new reference path to
-    // the callers' sinks in file order; false when a sink failed or a report stopped it.
+    // the callers' sinks in file order, and leaving in m_patches the header fields the callers
+    // must write anew (they lie before every string whose length changed, so at the same
+    // offset in the output as in the input); false when a sink failed, the file was refused
+    // or a report stopped it.
     template <typename Span, typename Reference>
     bool Rebuild(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
                  RunResult& outcome, const Span& span, const Reference& reference);
@@ -102,4 +120,6 @@ private:
     int32_t m_current = 0; // file index in a folder run
     int32_t m_total = 1;   // file count in a folder run
     std::chrono::milliseconds m_referencePause{1};
+    std::vector<NifFieldPatch> m_patches; // the header fields of the last rebuild
+    std::string m_strHeaderProblem;       // why the last rebuild was refused, or empty
 };

@@ -22,6 +22,9 @@ public:
         }
     }
 
+    // A seed that starts with a NIF header line instead: its rule comes from the line.
+    explicit CSeed(std::string_view headerLine) { Text(headerLine); }
+
     CSeed& Field(uint32_t value) {
         for (int shift = 0; shift < 32; shift += 8) {
             m_bytes.push_back(static_cast<char>(value >> shift));
@@ -52,6 +55,29 @@ private:
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
+    // A Fallout 3 style header: two blocks, a path in the first and one in the string table,
+    // and a trailing table entry that lengthens the string table's path.
+    seeds.push_back(CSeed("Gamebryo File Format, Version 20.2.0.7\n")
+                        .Field(0x14020007)
+                        .Text(std::string_view("\x01", 1))
+                        .Field(0)
+                        .Field(2)
+                        .Text(std::string_view("\x01\x00", 2))
+                        .Reference("NiNode")
+                        .Text(std::string_view("\x00\x00\x00\x00", 4))
+                        .Field(25)
+                        .Field(12)
+                        .Field(1)
+                        .Field(16)
+                        .Reference("textures\\sky.dds")
+                        .Field(0)
+                        .Reference("textures\\meat.dds")
+                        .Field(0)
+                        .Geometry(1)
+                        .Field(1)
+                        .Field(0)
+                        .Text(std::string_view("\x00\x00\xA5\x01", 4))
+                        .Take());
     // A model with three references, two of them back to back.
     seeds.push_back(CSeed(Anywhere, "Textures", "textures")
                         .Geometry(3)

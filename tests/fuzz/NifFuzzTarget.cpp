@@ -1,7 +1,8 @@
-// Arbitrary bytes through the scan, the rule rebuild and the single-file listing and
-// replacement. Every property checked here holds for any input; a failed check aborts with
-// a line that names it, so that the fuzzer keeps the input that broke it.
+// Arbitrary bytes through the header reading, the scan, the rule rebuild and the single-file
+// listing and replacement. Every property checked here holds for any input; a failed check aborts
+// with a line that names it, so that the fuzzer keeps the input that broke it.
 #include "ByteOrder.h"
+#include "NifHeader.h"
 #include "NifRewriter.h"
 #include "TextureScanner.h"
 
@@ -165,7 +166,54 @@ struct ExpectedRebuild {
     Bytes bytes;
     bool matched = false; // a rule matched some reference
     bool changed = false; // some path came out different
+    bool resized = false; // some path came out with another length
 };
+
+NifHeader ReadHeader(const CByteBuffer& buffer) {
+    return ReadNifHeader(buffer.GetData(), buffer.GetLength());
+}
+
+// A header read from any bytes describes tables that lie inside them.
+void CheckHeader(const CByteBuffer& input) {
+    const NifHeader header = ReadHeader(input);
+    if (header.state != NifHeader::State::Tables) {
+        return;
+    }
+    const uint64_t length = input.GetLength();
+    Check(header.blocksOffset <= length && header.maxStringLengthOffset + 4 <= header.blocksOffset,
+          "the header's tables lie outside it");
+    Check(header.blockEnds.size() == header.blockSizes.size() &&
+              (header.blockEnds.empty() || header.blockEnds.back() + 4 <= length),
+          "the blocks of a readable header run past the end");
+    for (const NifString& entry : header.strings) {
+        Check(entry.offset >= header.maxStringLengthOffset + 4 &&
+                  entry.offset + 4 + static_cast<uint64_t>(entry.length) <= header.blocksOffset,
+              "a string of the header's table lies outside it");
+    }
+}
+
+// The output is the plain rewrite but for the header fields that depend on string lengths,
+// and a header that still reads has its blocks end where the footer has moved to.
+void CheckKeptTables(const CByteBuffer& input, const Bytes& expected, const Bytes& actual) {
+    const NifHeader header = ReadHeader(input);
+    Check(header.state == NifHeader::State::Tables && actual.size() == expected.size(),
+          "a length change was kept in a file whose header has no readable tables");
+    Bytes masked = expected;
+    const auto copyField = [&](uint32_t offset) {
+        std::copy_n(actual.begin() + offset, 4, masked.begin() + offset);
+    };
+    copyField(header.maxStringLengthOffset);
+    for (size_t i = 0; i < header.blockSizes.size(); ++i) {
+        copyField(header.blockSizesOffset + 4 * static_cast<uint32_t>(i));
+    }
+    Check(masked == actual, "keeping the header's tables changed other bytes");
+    const NifHeader after = ReadNifHeader(actual.data(), actual.size());
+    if (header.hasBlockSizes && after.state == NifHeader::State::Tables &&
+        after.blockEnds.size() == header.blockEnds.size() && !header.blockEnds.empty()) {
+        Check(actual.size() - after.blockEnds.back() == input.GetLength() - header.blockEnds.back(),
+              "the block sizes do not end where the footer now is");
+    }
+}
 
 // The rebuild as it must come out: each walked reference passed through the rules, every
 // other byte copied in order.
@@ -184,6 +232,7 @@ ExpectedRebuild ExpectedRewrite(const CByteBuffer& input, const Walk& walk,
             path.swap(applied);
         }
         expected.changed = expected.changed || path != ref.path;
+        expected.resized = expected.resized || path.size() != ref.path.size();
         AppendReference(out, path);
         copyStart = ref.offset + 4 + static_cast<uint32_t>(ref.path.size());
     }
@@ -197,14 +246,16 @@ void CheckRewrite(CNifRewriter& rewriter, const CByteBuffer& input, const Walk& 
     RunResult outcome = RunCancelled;
     const CByteBuffer* rebuilt = rewriter.RewriteBuffer(input, output, rules, outcome);
     Check(outcome != RunCancelled, "a rebuild without a progress sink was cancelled");
-    // A string past the end may end the file as failed instead of copying the rest.
+    const ExpectedRebuild expected = ExpectedRewrite(input, walk, rules);
+    const bool tables = ReadHeader(input).state != NifHeader::State::NoTables;
+    // A string past the end may end the file as failed instead of copying the rest, and a
+    // length change may be refused for the header.
     if (outcome == RunFailed) {
-        Check(walk.truncated && rebuilt == nullptr,
+        Check((walk.truncated || (tables && expected.resized)) && rebuilt == nullptr,
               "the rebuild failed on a buffer whose references all lie inside it");
         return;
     }
     Check(rebuilt == &output, "a completed rebuild did not return its output");
-    const ExpectedRebuild expected = ExpectedRewrite(input, walk, rules);
     Check(outcome == (expected.matched ? RunChanged : RunDone),
           "the rebuild's outcome does not say whether a rule matched");
     if (!expected.changed) {
@@ -212,6 +263,11 @@ void CheckRewrite(CNifRewriter& rewriter, const CByteBuffer& input, const Walk& 
                   (input.GetLength() == 0 ||
                    std::memcmp(output.GetData(), input.GetData(), input.GetLength()) == 0),
               "a rebuild that changed no path did not reproduce its input");
+    }
+    if (tables && expected.resized) {
+        CheckKeptTables(input, expected.bytes,
+                        Bytes(output.GetData(), output.GetData() + output.GetLength()));
+        return;
     }
     Check(SameBytes(output, expected.bytes), "the rebuild is not its input with the new paths");
 }
@@ -249,7 +305,7 @@ void CheckStoppedRewrite(const CByteBuffer& input, const std::vector<Replacement
 // The table as replacing must take it, or nothing when an entry does not describe the file:
 // offsets out of order, a length field outside the file or negative, a string past the end.
 std::optional<Bytes> ExpectedReplacement(const CByteBuffer& input,
-                                         const std::vector<TextureRef>& table) {
+                                         const std::vector<TextureRef>& table, bool& resized) {
     const uint8_t* data = input.GetData();
     const uint32_t length = input.GetLength();
     Bytes out;
@@ -263,6 +319,7 @@ std::optional<Bytes> ExpectedReplacement(const CByteBuffer& input,
         }
         out.insert(out.end(), data + copyStart, data + entry.offset);
         AppendReference(out, entry.path);
+        resized = resized || entry.path.size() != static_cast<size_t>(oldLength);
         copyStart = static_cast<uint64_t>(entry.offset) + 4 + static_cast<uint64_t>(oldLength);
     }
     out.insert(out.end(), data + copyStart, data + length);
@@ -306,8 +363,14 @@ std::optional<Bytes> CheckReplacement(CNifRewriter& rewriter, const CByteBuffer&
     Check(result == RunDone || result == RunFailed,
           "ReplaceTextures gave an outcome it never gives");
     const std::optional<Bytes> written = ReadFile(destination);
-    const std::optional<Bytes> expected = ExpectedReplacement(input, table);
-    if (expected) {
+    bool resized = false;
+    const std::optional<Bytes> expected = ExpectedReplacement(input, table, resized);
+    if (expected && resized && ReadHeader(input).state != NifHeader::State::NoTables) {
+        if (result == RunDone) {
+            Check(written.has_value(), "a completed replacement wrote nothing");
+            CheckKeptTables(input, *expected, *written);
+        }
+    } else if (expected) {
         Check(result == RunDone && written == expected,
               "replacing by a table that describes the file gave other bytes");
     }
@@ -351,6 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CNifRewriter rewriter(nullptr);
     rewriter.SetReferencePause(std::chrono::milliseconds(0));
 
+    CheckHeader(input);
     const Walk walk = WalkReferences(rewriter, input);
 
     // No path holds more bytes than a length field allows, so this pattern never matches.

@@ -40,12 +40,20 @@ constexpr uint32_t kKeptCapacity = 4u << 20;
 // otherwise; a worker's lines always go to the text of the file it works on.
 thread_local std::string* t_pCapture = nullptr;
 
-// The buffer each thread keeps for its next rebuilt file.
-thread_local std::unique_ptr<CByteBuffer> t_pSpareOutput;
+// The buffers each thread keeps for its next file: one for the file read, one for the new
+// references it is written with.
+thread_local std::unique_ptr<CByteBuffer> t_pSpareInput;
+thread_local std::unique_ptr<CByteBuffer> t_pSpareReferences;
 
-// Each thread's pieces of the file it writes, kept from file to file.
-thread_local std::vector<RewritePiece> t_pieces;
-thread_local std::vector<iovec> t_iovecs;
+std::unique_ptr<CByteBuffer> SpareBuffer(std::unique_ptr<CByteBuffer>& spare) {
+    return spare != nullptr ? std::move(spare) : std::make_unique<CByteBuffer>(4096);
+}
+
+void KeepBuffer(std::unique_ptr<CByteBuffer>& spare, std::unique_ptr<CByteBuffer> buffer) {
+    if (buffer != nullptr && buffer->GetCapacity() <= kKeptCapacity && spare == nullptr) {
+        spare = std::move(buffer);
+    }
+}
 
 class CRoutingLogSink : public ILogSink {
 public:
@@ -99,15 +107,29 @@ public:
 };
 
 // One file of the run, from its reading to its writing.
+// The rebuilt file is written in pieces of the file read and of its new references, never put
+// together: the bytes held are about once the file.
 struct FileWork {
     bool redo = false; // the worker met a failure: the writing thread does it again, logged
     RunResult result = RunFailed;
-    std::string log;                     // the lines logged after the file's name
-    std::unique_ptr<CByteBuffer> output; // null once written here, or when not to be written
-    CUnnamedOutput unnamed;              // written by the worker, to be named in its turn
-    uint64_t reserved = 0;               // bytes of the budget it holds
-    bool sourceKnown = false;            // source: the file that was read
+    std::string log; // the lines logged after the file's name
+    // The file read and its new references, while the writing thread is still to write them;
+    // null once written here, or when not to be written.
+    std::unique_ptr<CByteBuffer> input;
+    std::unique_ptr<CByteBuffer> references;
+    std::vector<RewritePiece> pieces;
+    CUnnamedOutput unnamed;   // written by the worker, to be named in its turn
+    uint64_t reserved = 0;    // bytes of the budget it holds
+    bool sourceKnown = false; // source: the file that was read
     FileIdentity source;
+
+    bool Held() const { return input != nullptr; }
+    // The buffers go back to this thread's spares.
+    void GiveBack() {
+        KeepBuffer(t_pSpareInput, std::move(input));
+        KeepBuffer(t_pSpareReferences, std::move(references));
+        pieces.clear();
+    }
 };
 
 // A worker's progress: no once the run has ended. The reports of the file whose turn it is
@@ -158,15 +180,15 @@ private:
     void WorkerLoop();
     // Reads and rebuilds file index without logging anywhere but its own text; a failure
     // leaves it to the writing thread.
-    void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter, CByteBuffer& input);
+    void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter);
     // Reads and rebuilds file index on the writing thread, logging as a run with one job.
     void PrepareLogged(size_t index, FileWork& work);
     // Whether file index is new in the destination, and the folder (relative to it) where its
     // unnamed file is written: only a file that does not exist is written before its turn.
     bool UnnamedFolder(size_t index, std::string& folder);
     // Writes the pieces of a rebuilt file to an unnamed file in folder, where it can; else
-    // puts the rebuilt bytes together in the work's output for the writing thread.
-    void WriteUnnamed(const std::string& folder, FileWork& work, const CByteBuffer& input);
+    // the work keeps them for the writing thread.
+    void WriteUnnamed(const std::string& folder, FileWork& work);
     // Whether entry was in the destination's folder (relative) when a worker first looked
     // there: a listing once per folder instead of a lookup of every name, which would wait
     // on the folder that the writing thread is adding names to.
@@ -178,9 +200,6 @@ private:
     bool ReserveBudget(size_t index, uint64_t need);
     void ReleaseBudget(uint64_t bytes);
     void WakeWaitingWorkers();
-    // A buffer for a rebuilt file, from the kept ones when there is one.
-    std::unique_ptr<CByteBuffer> OutputBuffer();
-    void KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer);
     RunResult Commit(size_t index, FileWork& work);
     // How many files the workers may take ahead of the one being written: enough that small
     // files keep every worker busy while one works on a large one. The memory budget bounds
@@ -210,7 +229,6 @@ private:
     std::vector<std::string> m_names; // relative to both folders, in byte order
     std::set<FileIdentity> m_written;
     std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
-    CByteBuffer m_input{4096};       // the writing thread's own reading
     // The two folders, opened once: each file's name is looked up from them, not from the root.
     CFileDescriptor m_sourceFolder{-1};
     CFileDescriptor m_destinationFolder{-1};
@@ -289,7 +307,7 @@ RunResult CBatchRun::Run() {
         m_strCreated.clear();
         // Only now may a stop signal come: the file named is the file logged.
         m_naming.Release();
-        KeepOutputBuffer(std::move(work->output));
+        work->GiveBack();
         // One more place in the window, and the next file may go beyond the budget.
         m_nextCommit = index + 1;
         // Waiting workers are woken a quarter window at a time, not at every file: each wake-up
@@ -369,7 +387,6 @@ void CBatchRun::WorkerLoop() {
     auto rewriter = std::make_unique<CNifRewriter>(&progress);
     rewriter->SetReferencePause(m_options.referencePause);
     const auto total = static_cast<int32_t>(m_names.size());
-    auto input = std::make_unique<CByteBuffer>(4096);
     const size_t window = Window();
     for (;;) {
         const size_t index = m_nextClaim++;
@@ -388,13 +405,10 @@ void CBatchRun::WorkerLoop() {
         auto work = std::make_unique<FileWork>();
         rewriter->SetFileCounters(static_cast<int32_t>(index), total);
         try {
-            work->output = OutputBuffer();
-            PrepareQuietly(index, *work, *rewriter, *input);
+            PrepareQuietly(index, *work, *rewriter);
         } catch (const std::bad_alloc&) {
             work->redo = true;
-        }
-        if (input->GetCapacity() > kKeptCapacity) {
-            input = std::make_unique<CByteBuffer>(4096);
+            work->GiveBack();
         }
         m_slots[index] = work.release();
         if (m_committerWaiting) {
@@ -404,8 +418,7 @@ void CBatchRun::WorkerLoop() {
     }
 }
 
-void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter,
-                               CByteBuffer& input) {
+void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter) {
     work.redo = true;
     CFileDescriptor file(
         ::openat(m_sourceFolder.Get(), m_names[index].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -417,51 +430,48 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     work.sourceKnown = true;
     work.source = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     const auto size = static_cast<uint32_t>(info.st_size);
-    // Input and output; the file whose turn it is goes ahead whatever the others hold.
+    // The file, and its new references alike; the file whose turn it is goes ahead whatever
+    // the others hold.
     const uint64_t need = 2 * static_cast<uint64_t>(size);
     if (!ReserveBudget(index, need)) {
         return;
     }
     work.reserved = need;
+    work.input = SpareBuffer(t_pSpareInput);
+    work.references = SpareBuffer(t_pSpareReferences);
+    CByteBuffer& input = *work.input;
     if (!input.Resize(size) || !ReadFully(file.Get(), input.GetData(), size)) {
+        work.GiveBack();
         return;
     }
-    // A file written here goes out in pieces straight from the input: no rebuilt copy.
-    std::string folder;
-    const bool unnamed = !m_options.dryRun && UnnamedFolder(index, folder) &&
-                         (index == m_nextCommit || RoomAhead(size));
+    file.Reset(-1);
     RunResult outcome = RunDone;
     {
         const CCapture capture(work.log);
-        if (unnamed) {
-            rewriter.RewritePieces(input, *work.output, t_pieces, m_rules, outcome);
-        } else {
-            rewriter.RewriteBuffer(input, *work.output, m_rules, outcome);
-        }
+        rewriter.RewritePieces(input, *work.references, work.pieces, m_rules, outcome);
     }
     if (outcome == RunFailed) {
+        work.GiveBack();
         return;
-    }
-    const bool toWrite = !m_options.dryRun &&
-                         (outcome == RunChanged || (outcome == RunDone && !m_options.onlyModified));
-    if (toWrite && unnamed) {
-        WriteUnnamed(folder, work, input);
-        if (!work.unnamed.Written() && work.output == nullptr) {
-            return;
-        }
     }
     work.result = outcome;
     work.redo = false;
-    // The rebuilt bytes are kept only for the writing thread, when they could not be written
-    // here.
+    const bool toWrite = !m_options.dryRun &&
+                         (outcome == RunChanged || (outcome == RunDone && !m_options.onlyModified));
+    // A new file is written here, while there is room ahead of its turn; one that exists is
+    // replaced by the writing thread, which keeps its owner and mode and follows a link.
+    std::string folder;
+    if (toWrite && UnnamedFolder(index, folder) && (index == m_nextCommit || RoomAhead(size))) {
+        WriteUnnamed(folder, work);
+    }
     uint64_t kept = 0;
     if (toWrite && !work.unnamed.Written()) {
-        kept = work.output->GetLength();
+        kept = static_cast<uint64_t>(input.GetCapacity()) + work.references->GetCapacity();
     } else {
-        KeepOutputBuffer(std::move(work.output));
+        work.GiveBack();
     }
-    ReleaseBudget(work.reserved - kept);
-    work.reserved = kept;
+    ReleaseBudget(work.reserved - std::min(kept, work.reserved));
+    work.reserved = std::min(kept, work.reserved);
 }
 
 bool CBatchRun::ReserveBudget(size_t index, uint64_t need) {
@@ -520,28 +530,9 @@ bool CBatchRun::UnnamedFolder(size_t index, std::string& folder) {
     return true;
 }
 
-void CBatchRun::WriteUnnamed(const std::string& folder, FileWork& work, const CByteBuffer& input) {
-    const CByteBuffer& references = *work.output;
-    t_iovecs.clear();
-    for (const RewritePiece& piece : t_pieces) {
-        const uint8_t* from = (piece.fromInput ? input : references).GetData() + piece.offset;
-        t_iovecs.push_back({const_cast<uint8_t*>(from), piece.size});
-    }
-    if (work.unnamed.Write(m_destinationFolder.Get(), folder, t_iovecs.data(), t_iovecs.size())) {
-        return;
-    }
-    // No unnamed file here: the writing thread writes the rebuilt bytes, or rebuilds them
-    // itself when they cannot be held.
-    auto rebuilt = std::make_unique<CByteBuffer>(4096);
-    bool held = rebuilt->Reserve(input.GetLength());
-    for (const RewritePiece& piece : t_pieces) {
-        const uint8_t* from = (piece.fromInput ? input : references).GetData() + piece.offset;
-        held = held && rebuilt->Append(from, piece.size);
-    }
-    KeepOutputBuffer(std::move(work.output));
-    if (held) {
-        work.output = std::move(rebuilt);
-    }
+void CBatchRun::WriteUnnamed(const std::string& folder, FileWork& work) {
+    std::vector<iovec> vectors = PieceVectors(work.pieces, *work.input, *work.references);
+    work.unnamed.Write(m_destinationFolder.Get(), folder, vectors.data(), vectors.size());
 }
 
 bool CBatchRun::DestinationEntryExists(const std::string& folder, const std::string& entry,
@@ -575,20 +566,22 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
     work.redo = false;
     const CCapture capture(work.log);
     try {
-        if (work.output == nullptr) {
-            work.output = OutputBuffer();
-        }
-        if (!ReadWholeFile(source, m_input)) {
+        work.input = SpareBuffer(t_pSpareInput);
+        work.references = SpareBuffer(t_pSpareReferences);
+        if (!ReadWholeFile(source, *work.input)) {
             work.result = RunFailed;
+            work.GiveBack();
             return;
         }
         RunResult outcome = RunDone;
-        m_rewriter.RewriteBuffer(m_input, *work.output, m_rules, outcome);
+        m_rewriter.RewritePieces(*work.input, *work.references, work.pieces, m_rules, outcome);
         if (outcome == RunFailed) {
             m_rewriter.LogRebuildFailure(source);
+            work.GiveBack();
         }
         work.result = outcome;
     } catch (const std::bad_alloc&) {
+        work.GiveBack();
         LogOutOfMemory(source);
         work.result = RunFailed;
     }
@@ -599,10 +592,10 @@ std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
         // One job: the same steps on this thread, one file at a time.
         auto work = std::make_unique<FileWork>();
         try {
-            work->output = OutputBuffer();
-            PrepareQuietly(index, *work, m_rewriter, m_input);
+            PrepareQuietly(index, *work, m_rewriter);
         } catch (const std::bad_alloc&) {
             work->redo = true;
+            work->GiveBack();
         }
         return work;
     }
@@ -625,20 +618,6 @@ std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
     }
     m_slots[index] = nullptr;
     return std::unique_ptr<FileWork>(work);
-}
-
-std::unique_ptr<CByteBuffer> CBatchRun::OutputBuffer() {
-    if (t_pSpareOutput != nullptr) {
-        return std::move(t_pSpareOutput);
-    }
-    return std::make_unique<CByteBuffer>(4096);
-}
-
-void CBatchRun::KeepOutputBuffer(std::unique_ptr<CByteBuffer> buffer) {
-    // A worker gives its buffer back as soon as the file is written, so one each is enough.
-    if (buffer != nullptr && buffer->GetCapacity() <= kKeptCapacity && t_pSpareOutput == nullptr) {
-        t_pSpareOutput = std::move(buffer);
-    }
 }
 
 bool CBatchRun::WrittenByThisRun(int folder, const std::string& name) const {
@@ -736,7 +715,7 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
                 Show(folders + name + " skipped: already written by this run.\n");
                 return RunDone;
             }
-            if (work.output == nullptr) {
+            if (!work.Held()) {
                 // Written by a worker but not to be named there: rebuilt again, for the
                 // write that follows every rule of a replacement.
                 PrepareLogged(index, work);
@@ -746,7 +725,10 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
                 }
             }
             const CCapture capture(written);
-            if (!WriteWholeFile(destination, *work.output, &identity, &m_naming)) {
+            const std::vector<iovec> vectors =
+                PieceVectors(work.pieces, *work.input, *work.references);
+            if (!WriteWholeFile(destination, vectors.data(), vectors.size(), &identity,
+                                &m_naming)) {
                 Show(folders + name + work.log + written);
                 return RunFailed;
             }

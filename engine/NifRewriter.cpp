@@ -115,6 +115,25 @@ private:
     std::string m_problem;
 };
 
+// A span of the input as a piece; an empty one adds nothing.
+bool AddSpan(std::vector<RewritePiece>& pieces, uint64_t from, uint64_t to) {
+    if (to > from) {
+        pieces.push_back({true, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
+    }
+    return true;
+}
+
+// A new reference, its bytes appended to references, as a piece.
+bool AddReference(std::vector<RewritePiece>& pieces, CByteBuffer& references,
+                  const std::string& path) {
+    const uint32_t start = references.GetLength();
+    if (!AppendReference(references, path)) {
+        return false;
+    }
+    pieces.push_back({false, start, references.GetLength() - start});
+    return true;
+}
+
 void ApplyPatches(CByteBuffer& output, const std::vector<NifFieldPatch>& patches) {
     for (const NifFieldPatch& patch : patches) {
         StoreLe32(output.GetData() + patch.offset, patch.value);
@@ -251,19 +270,9 @@ bool CNifRewriter::RewritePieces(const CByteBuffer& input, CByteBuffer& referenc
         outcome = RunFailed;
         return false;
     }
-    const auto span = [&](uint32_t from, uint32_t to) {
-        if (to > from) {
-            pieces.push_back({true, from, to - from});
-        }
-        return true;
-    };
+    const auto span = [&](uint32_t from, uint32_t to) { return AddSpan(pieces, from, to); };
     const auto reference = [&](const std::string& path) {
-        const uint32_t start = references.GetLength();
-        if (!AppendReference(references, path)) {
-            return false;
-        }
-        pieces.push_back({false, start, references.GetLength() - start});
-        return true;
+        return AddReference(pieces, references, path);
     };
     if (!Rebuild(input, rules, outcome, span, reference)) {
         return false;
@@ -360,8 +369,10 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     if (!ReadWholeFile(source, m_input)) {
         return RunFailed;
     }
+    // The file goes out in pieces from the input and the new references: no rebuilt copy.
     RunResult outcome = RunDone;
-    RewriteBuffer(m_input, m_output, rules, outcome);
+    std::vector<RewritePiece> pieces;
+    RewritePieces(m_input, m_output, pieces, rules, outcome);
     if (outcome == RunFailed) {
         LogRebuildFailure(source);
         return RunFailed;
@@ -369,7 +380,8 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
-    return WriteWholeFile(destination, m_output) ? outcome : RunFailed;
+    const std::vector<iovec> vectors = PieceVectors(pieces, m_input, m_output);
+    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? outcome : RunFailed;
 }
 
 void CNifRewriter::LogRebuildFailure(const std::string& path) const {
@@ -455,8 +467,10 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
     }
     const uint32_t length = input.GetLength();
     CHeaderTables tables(input);
-    CByteBuffer output(4096);
-    bool held = output.Reserve(length);
+    // The file goes out in pieces from the input and the new references: no rebuilt copy.
+    CByteBuffer references(4096);
+    std::vector<RewritePiece> pieces;
+    bool held = true;
     uint64_t copyStart = 0;
     std::string oldPath;
     for (const TextureRef& entry : table) {
@@ -473,8 +487,8 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
             LogHeaderRefusal(source, tables.Problem());
             return RunFailed;
         }
-        held = held && AppendSpan(output, input, copyStart, entry.offset) &&
-               AppendReference(output, entry.path);
+        held = held && AddSpan(pieces, copyStart, entry.offset) &&
+               AddReference(pieces, references, entry.path);
         if (oldPath != entry.path) {
             LogPrintf("  %s => %s\n", oldPath.c_str(), entry.path.c_str());
         }
@@ -483,15 +497,13 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         }
         copyStart = static_cast<uint64_t>(entry.offset) + 4 + static_cast<uint64_t>(oldLength);
     }
-    held = held && AppendSpan(output, input, copyStart, length);
+    held = held && AddSpan(pieces, copyStart, length);
     std::vector<NifFieldPatch> patches;
     if (!tables.Patches(patches)) {
         LogHeaderRefusal(source, tables.Problem());
         return RunFailed;
     }
-    if (held) {
-        ApplyPatches(output, patches);
-    }
+    held = held && ApplyPatches(pieces, references, patches);
     LogPrintf("Writing output.\n");
     if (!ReportProgress(0, 1, 1.0f)) {
         return RunCancelled;
@@ -500,5 +512,17 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         LogOutOfMemory(source);
         return RunFailed;
     }
-    return WriteWholeFile(destination, output) ? RunDone : RunFailed;
+    const std::vector<iovec> vectors = PieceVectors(pieces, input, references);
+    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? RunDone : RunFailed;
+}
+
+std::vector<iovec> PieceVectors(const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
+                                const CByteBuffer& references) {
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (const RewritePiece& piece : pieces) {
+        const uint8_t* from = (piece.fromInput ? input : references).GetData() + piece.offset;
+        vectors.push_back({const_cast<uint8_t*>(from), piece.size});
+    }
+    return vectors;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 // Result of every run and of one file of a folder run.
@@ -26,6 +27,10 @@ struct RewritePiece {
     uint32_t offset;
     uint32_t size;
 };
+
+// The pieces as the system's write calls take them, over the buffers they point into.
+std::vector<iovec> PieceVectors(const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
+                                const CByteBuffer& references);
 
 // The engine object: one per run, reporting to the sink given at construction.
 class CNifRewriter {

@@ -308,6 +308,46 @@ TEST_F(JobsTest, ASignalAtAnyMomentLeavesExactlyTheFilesLogged) {
     EXPECT_GT(stoppedEarly, 3) << "too few signals came during a run";
 }
 
+// SIGQUIT ends the program at once: an in-place run with jobs leaves every file either as it
+// was or rewritten and logged, and no temporary name.
+TEST_F(JobsTest, QuitAtAnyMomentLeavesNoTemporaryNameAndOnlyLoggedFilesChanged) {
+    MakeModels(m_dir, "orig", 200);
+    ASSERT_EQ(Batch("orig", "expected", "-j1", {}).status, kExitOk);
+    const auto original = Files(P("orig"));
+    const auto expected = Files(P("expected"));
+    std::mt19937 random(20261225);
+    int stoppedEarly = 0;
+    for (int trial = 0; trial < 16; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::remove_all(P("out"));
+        fs::copy(P("orig"), P("out"));
+        clitest::CCliProcess process({"batch", P("out"), P("out"), trial % 2 == 0 ? "-j4" : "-j1",
+                                      kRules[0], kRules[1], kRules[2], kRules[3], kRules[4],
+                                      kRules[5], kRules[6], kRules[7], kRules[8]});
+        process.WaitFor("m000.nif");
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        process.Signal(SIGQUIT);
+        const int status = process.Finish();
+        const std::set<std::string> logged = LoggedFiles(process.Out());
+        std::set<std::string> changed;
+        for (const auto& [name, bytes] : Files(P("out"))) {
+            EXPECT_FALSE(name.starts_with(".varnhold-")) << name << " was left behind";
+            if (bytes != original.at(name)) {
+                EXPECT_EQ(bytes, expected.at(name)) << name << " is complete";
+                changed.insert(name);
+            }
+        }
+        // A logged file whose rules changed nothing keeps its bytes.
+        for (const std::string& name : changed) {
+            EXPECT_EQ(logged.count(name), 1u) << name << " was written but not logged";
+        }
+        if (clitest::ExitedWith(status, 128 + SIGQUIT)) {
+            ++stoppedEarly;
+        }
+    }
+    EXPECT_GT(stoppedEarly, 3) << "too few signals came during a run";
+}
+
 // Runs the built program with its output thrown away and returns its peak resident memory.
 long PeakKilobytes(std::vector<std::string> args, int& status) {
     args.insert(args.begin(), VARNHOLD_CLI);
@@ -349,6 +389,31 @@ TEST_F(JobsTest, FilesInFlightStayWithinTheMemoryBudget) {
     // Twice the largest file, the budget, and room for the program itself.
     const long bound = static_cast<long>((2 * kSize + kBatchMemoryBudget) >> 10) + 48 * 1024;
     EXPECT_LT(peak, bound) << "peak " << peak << " KiB";
+}
+
+// A rewritten file goes out in pieces from the file read: a replace, and a batch over files
+// that exist already, take about once the file, also when a path grows.
+TEST_F(JobsTest, RewritingAFileTakesAboutOnceItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory makes the figure meaningless";
+#endif
+    constexpr size_t kSize = 96u << 20;
+    for (const char* name : {"big/a.nif", "big/b.nif", "out/a.nif", "out/b.nif"}) {
+        WriteFile(name, "NIF" + Ref("textures\\a.tga") + Filler(3));
+        fs::resize_file(P(name), kSize);
+    }
+    // The program itself, and a little to spare.
+    const long bound = static_cast<long>((kSize + kSize / 8) >> 10) + 16 * 1024;
+    int status = 0;
+    long peak =
+        PeakKilobytes({"replace", P("big/a.nif"), P("one.nif"), "0=textures\\ab.dds"}, status);
+    EXPECT_TRUE(clitest::ExitedWith(status, kExitOk)) << clitest::DescribeStatus(status);
+    EXPECT_EQ(fs::file_size(P("one.nif")), kSize + 1);
+    EXPECT_LT(peak, bound) << "replace: peak " << peak << " KiB";
+    peak = PeakKilobytes({"batch", P("big"), P("out"), "-j1", "--end", "a.tga", "ab.dds"}, status);
+    EXPECT_TRUE(clitest::ExitedWith(status, kExitOk)) << clitest::DescribeStatus(status);
+    EXPECT_EQ(fs::file_size(P("out/b.nif")), kSize + 1);
+    EXPECT_LT(peak, bound) << "batch: peak " << peak << " KiB";
 }
 
 TEST_F(JobsTest, OneHugeModelAmongSmallOnesTakesTwiceItsSizeAndTheBudgetAtMost) {

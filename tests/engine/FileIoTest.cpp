@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -496,3 +497,30 @@ TEST(FileIoTest, AHandlerEndingTheProcessMidWriteLeavesNothingBehind) {
 }
 
 } // namespace
+
+// A writer killed while its temporary file had a name leaves that name; the next write into the
+// folder takes it away, but never the file of a writer that still lives (it holds its lock),
+// nor anything else.
+TEST(FileIoTest, TheFirstWriteIntoAFolderRemovesTemporaryNamesOfWritersThatAreGone) {
+    CTempFolder folder;
+    folder.Write("out/.varnhold-Ab3xY9", "left by a killed writer");
+    folder.Write("out/.varnhold-Live01", "being written");
+    folder.Write("out/.varnhold-short", "not one of ours");
+    folder.Write("out/keep.nif", "a model");
+    const int live = ::open(folder.File("out/.varnhold-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    CByteBuffer buffer(4096);
+    Load(buffer, "new model");
+    ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
+    EXPECT_FALSE(folder.Exists("out/.varnhold-Ab3xY9"));
+    EXPECT_TRUE(folder.Exists("out/.varnhold-Live01"));
+    EXPECT_TRUE(folder.Exists("out/.varnhold-short"));
+    EXPECT_EQ(folder.Read("out/keep.nif"), "a model");
+    EXPECT_EQ(folder.Read("out/new.nif"), "new model");
+    ::close(live);
+    // Once per folder and process: a later write there looks no more.
+    folder.Write("out/.varnhold-Later1", "left later");
+    ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
+    EXPECT_TRUE(folder.Exists("out/.varnhold-Later1"));
+}

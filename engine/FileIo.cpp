@@ -337,17 +337,35 @@ void RemovePendingTemporaryFile() {
     }
 }
 
-void PrepareFolderForWrites(int folder) {
-    // Never destroyed: a write at the program's end (the settings) may still come here.
+namespace {
+
+// The folders swept since the last forgetting. Never destroyed: a write at the program's end
+// (the settings) may still come here.
+std::mutex& SweptMutex() {
     static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::set<FileIdentity>& SweptFolders() {
     static auto* swept = new std::set<FileIdentity>;
+    return *swept;
+}
+
+} // namespace
+
+void ForgetSweptFolders() {
+    const std::lock_guard lock(SweptMutex());
+    SweptFolders().clear();
+}
+
+void PrepareFolderForWrites(int folder) {
     struct stat info {};
     if (::fstat(folder, &info) != 0) {
         return;
     }
     {
-        const std::lock_guard lock(*mutex);
-        if (!swept->insert({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)})
+        const std::lock_guard lock(SweptMutex());
+        if (!SweptFolders().insert({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)})
                  .second) {
             return;
         }

@@ -68,9 +68,13 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* piec
                                       FileIdentity* written, TemporaryFile temporary,
                                       CSignalHold* hold = nullptr);
 
-// Takes away, once per folder and process, the temporary names in the folder open as folder
-// whose writer is gone. Every writer into a folder calls it before its first write there.
+// Takes away, once per folder until the next forgetting, the temporary names in the folder
+// open as folder whose writer is gone. Every writer into a folder calls it before its first
+// write there.
 void PrepareFolderForWrites(int folder);
+// Each folder batch begins anew: a folder removed since and another made in its place (which
+// may get its number) is swept again.
+void ForgetSweptFolders();
 
 // Removes the name of a replacement's named temporary file while it has one, if it still leads
 // to that file. Async-signal-safe: a process that ends from a signal handler calls it first.

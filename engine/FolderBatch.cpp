@@ -266,6 +266,7 @@ private:
 };
 
 RunResult CBatchRun::Run() {
+    ForgetSweptFolders();
     if (!List()) {
         return RunFailed;
     }

@@ -512,6 +512,8 @@ TEST(FileIoTest, TheFirstWriteIntoAFolderRemovesTemporaryNamesOfWritersThatAreGo
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     CByteBuffer buffer(4096);
     Load(buffer, "new model");
+    // A folder of an earlier test may have had this folder's number.
+    ForgetSweptFolders();
     ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
     EXPECT_FALSE(folder.Exists("out/.varnhold-Ab3xY9"));
     EXPECT_TRUE(folder.Exists("out/.varnhold-Live01"));
@@ -519,7 +521,7 @@ TEST(FileIoTest, TheFirstWriteIntoAFolderRemovesTemporaryNamesOfWritersThatAreGo
     EXPECT_EQ(folder.Read("out/keep.nif"), "a model");
     EXPECT_EQ(folder.Read("out/new.nif"), "new model");
     ::close(live);
-    // Once per folder and process: a later write there looks no more.
+    // Once per folder: a later write there looks no more.
     folder.Write("out/.varnhold-Later1", "left later");
     ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
     EXPECT_TRUE(folder.Exists("out/.varnhold-Later1"));

@@ -4,6 +4,7 @@
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "Log.h"
+#include "NifFolder.h"
 #include "SignalHold.h"
 
 #include <algorithm>
@@ -98,14 +99,6 @@ void SweepAbandonedTemporaryFiles(int folder) {
     ::closedir(dir);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file a write to path replaces. A link is written through, as opening it for writing
 // would: the last file of its chain is replaced, or created when it does not exist yet. info
 // receives the status of that file when it exists. False, with errno set, for a loop or a link
@@ -133,7 +126,7 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, struct sta
             return false;
         }
         link.resize(static_cast<size_t>(length));
-        target = link.front() == '/' ? link : FolderOf(target) + '/' + link;
+        target = link.front() == '/' ? link : ParentFolder(target) + '/' + link;
     }
 }
 
@@ -177,7 +170,7 @@ bool NoteIdentity(int fd, FileIdentity* written) {
     if (::fstat(fd, &info) != 0) {
         return false;
     }
-    *written = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    *written = IdentityOf(info);
     return true;
 }
 
@@ -365,8 +358,7 @@ void PrepareFolderForWrites(int folder) {
     }
     {
         const std::lock_guard lock(SweptMutex());
-        if (!SweptFolders().insert({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)})
-                 .second) {
+        if (!SweptFolders().insert(IdentityOf(info)).second) {
             return;
         }
     }
@@ -378,7 +370,7 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     if (::stat(path.c_str(), &info) != 0) {
         return false;
     }
-    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    identity = IdentityOf(info);
     return true;
 }
 
@@ -454,7 +446,7 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* piec
     }
     // Everything from here on is relative to the folder, so that only the folder's path, not
     // the destination's with a temporary name, must stay within the system's path limit.
-    CFileDescriptor folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    CFileDescriptor folder(::open(ParentFolder(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
         return Failed(FileReplaceResult::CannotOpen, path, errno);
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 // Which file a path leads to: a link and the file it names, or two hard links, are the same.
@@ -14,6 +15,11 @@ struct FileIdentity {
     uint64_t inode = 0;
     auto operator<=>(const FileIdentity&) const = default;
 };
+
+// The identity of the file a status describes.
+inline FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
 
 // The identity of the file path leads to, through links; false when there is none.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);

@@ -429,7 +429,7 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
         return;
     }
     work.sourceKnown = true;
-    work.source = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    work.source = IdentityOf(info);
     const auto size = static_cast<uint32_t>(info.st_size);
     // The file, and its new references alike; the file whose turn it is goes ahead whatever
     // the others hold.
@@ -518,9 +518,8 @@ bool CBatchRun::UnnamedFolder(size_t index, std::string& folder) {
     // Only a new file: one that exists is replaced by the writing thread, which keeps its
     // owner and mode and follows a link.
     const std::string& name = m_names[index];
-    const size_t slash = name.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : name.substr(0, slash);
-    const std::string entry = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string parent = ParentFolder(name);
+    const std::string entry = name.substr(name.rfind('/') + 1);
     bool folderExists = false;
     if (DestinationEntryExists(parent, entry, folderExists)) {
         return false;
@@ -623,9 +622,7 @@ std::unique_ptr<FileWork> CBatchRun::TakeFile(size_t index) {
 
 bool CBatchRun::WrittenByThisRun(int folder, const std::string& name) const {
     struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, 0) == 0 &&
-           m_written.count(
-               {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}) != 0;
+    return ::fstatat(folder, name.c_str(), &info, 0) == 0 && m_written.count(IdentityOf(info)) != 0;
 }
 
 bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
@@ -817,11 +814,7 @@ bool CouldCreateDirectory(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
-    const size_t slash = path.rfind('/');
-    const std::string parent = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    return ::access(parent.c_str(), W_OK | X_OK) == 0;
+    return ::access(ParentFolder(path).c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace

@@ -38,6 +38,14 @@ bool IsDirectory(const std::string& path) {
     return CDirectory(path).Get() != nullptr;
 }
 
+std::string ParentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + '/' + name;
 }

@@ -14,6 +14,9 @@ bool ListNifFiles(const std::string& folder, std::vector<std::string>& names);
 // True when path names a folder whose entries can be listed.
 bool IsDirectory(const std::string& path);
 
+// The folder a path names an entry of: "." for a bare name, "/" for an entry of the root.
+std::string ParentFolder(const std::string& path);
+
 // Joins a folder and a name with one separator, as typed: a folder that already ends in one
 // gives a doubled separator, which the file system reads as one.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -46,8 +46,7 @@ TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
             const bool known =
                 ::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
             if (known && S_ISDIR(info.st_mode)) {
-                const FileIdentity identity{static_cast<uint64_t>(info.st_dev),
-                                            static_cast<uint64_t>(info.st_ino)};
+                const FileIdentity identity = IdentityOf(info);
                 if (skip == nullptr || identity != *skip) {
                     pending.push_back(path);
                 }

@@ -40,7 +40,7 @@ bool CUnnamedOutput::Write(int at, const std::string& folder, iovec* pieces, siz
         Drop();
         return false;
     }
-    m_identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    m_identity = IdentityOf(info);
     return true;
 }
 

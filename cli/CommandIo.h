@@ -14,7 +14,6 @@ class CTerminalProgress;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
 
 // A single-file run shows its progress line only once it has taken this long.
 inline constexpr std::chrono::milliseconds kSingleRunFirstDraw{400};

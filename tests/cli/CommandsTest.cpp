@@ -150,9 +150,9 @@ TEST_F(CommandsTest, InterruptStopsWithoutWriting) {
     InstallSignalHandlers();
     std::raise(SIGINT);
     ASSERT_TRUE(StopRequested());
-    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), kExitInterrupted);
-    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "0=x.dds"}), kExitInterrupted);
-    EXPECT_EQ(Run({"list", P("m.nif")}), kExitInterrupted);
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "a", "b"}), 128 + SIGINT);
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "0=x.dds"}), 128 + SIGINT);
+    EXPECT_EQ(Run({"list", P("m.nif")}), 128 + SIGINT);
     EXPECT_EQ(Out(), "Created directory \"" + P("dst") + "\".\n\nAborted.\nAborted.\n");
     EXPECT_EQ(Err(), "Reading file.\nAborted.\n");
     EXPECT_TRUE(fs::is_empty(P("dst")));

@@ -6,6 +6,9 @@ class ILogSink {
 public:
     virtual void Append(const char* text) = 0;
     virtual void Clear() = 0;
+    // Text whose bytes beyond its ASCII words are texture paths, not file or folder names: a
+    // sink that shows text decodes the two differently. A sink of bytes takes it as any text.
+    virtual void AppendTextureText(const char* text) { Append(text); }
 
 protected:
     ~ILogSink() = default;
@@ -21,5 +24,11 @@ __attribute__((format(printf, 1, 2)))
 #endif
 // Formats like printf and hands the whole text to the sink; does nothing while none is installed.
 void LogPrintf(const char* format, ...);
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+// As LogPrintf, for a text whose arguments are texture paths (AppendTextureText).
+void LogTexturePrintf(const char* format, ...);
 
 void ClearLog();

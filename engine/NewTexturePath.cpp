@@ -28,3 +28,13 @@ bool CheckNewTexturePath(std::string_view subject, std::string_view text) {
     LogTexturePrintf("%s!\n", problem.c_str());
     return false;
 }
+
+bool CheckRuleReplacements(const std::vector<ReplacementRule>& rules) {
+    for (const ReplacementRule& rule : rules) {
+        if (!CheckNewTexturePath("The replacement of the rule for \"" + rule.pattern + "\"",
+                                 rule.replacement)) {
+            return false;
+        }
+    }
+    return true;
+}

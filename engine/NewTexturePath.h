@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ReplacementRule.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A new texture path (a typed or picked path, the prefix, a rule's replacement) may hold only
 // path characters: a later scan walks back from the extension over path characters alone, so
@@ -15,3 +18,7 @@ std::string NewTexturePathProblem(std::string_view subject, std::string_view tex
 // entry 2 \"\xFC.dds\" holds the byte 0xFC, which is not a path character!"); true when there
 // is none.
 bool CheckNewTexturePath(std::string_view subject, std::string_view text);
+
+// CheckNewTexturePath for each rule's replacement, the rule named by its pattern; stops at the
+// first that fails.
+bool CheckRuleReplacements(const std::vector<ReplacementRule>& rules);

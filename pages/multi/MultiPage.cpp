@@ -6,6 +6,7 @@
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
+#include "NewTexturePath.h"
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
@@ -397,6 +398,10 @@ void CMultiPage::Run(bool preview) {
     }
     // A cell still being edited takes part with what was typed.
     m_rules->EndEdit(false);
+    // Before anything is created or written.
+    if (!CheckRuleReplacements(CollectRules())) {
+        return;
+    }
     const std::string source = Bytes(m_source->text());
     const std::string dest = Bytes(m_dest->text());
     // A preview creates nothing, so it asks nothing.

@@ -1,8 +1,10 @@
 #include "SinglePage.h"
 
+#include "FailureReason.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
+#include "NewTexturePath.h"
 #include "NifRewriter.h"
 #include "PageRun.h"
 #include "PathEdit.h"
@@ -74,6 +76,14 @@ void StartAt(QFileDialog& dialog, const QString& file) {
 
 std::string FileName(const QString& text) {
     return QFile::encodeName(text).toStdString();
+}
+
+// The engine's failure lines name the file but not always the cause: the pane adds the reason
+// that the command line prints on standard error. The reason is kept by the run's thread.
+void LogFailureReason(const std::string& reason) {
+    if (!reason.empty()) {
+        LogPrintf("%s\n", reason.c_str());
+    }
 }
 
 } // namespace
@@ -176,6 +186,7 @@ void CSinglePage::ClearTextures() {
     m_textures.clear();
     m_sourceLengths.clear();
     m_sourceStamp = {};
+    m_strListedSource.clear();
 }
 
 bool CSinglePage::LoadTextureList() {
@@ -192,9 +203,13 @@ bool CSinglePage::LoadTextureList() {
     const std::string source = FileName(text);
     // Taken before the file is read: a change while it is read then shows at the Replace.
     const FileStamp stamp = FileStamp::Of(source);
+    std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return CNifRewriter(&progress).ListTextures(source, m_textures);
+            ClearFailureReason();
+            const RunResult listed = CNifRewriter(&progress).ListTextures(source, m_textures);
+            reason = FailureReason();
+            return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
     if (result != RunDone) {
@@ -203,6 +218,8 @@ bool CSinglePage::LoadTextureList() {
         m_textures.clear();
         if (result == RunCancelled) {
             LogPrintf("Aborted.\n");
+        } else {
+            LogFailureReason(reason);
         }
         return false;
     }
@@ -216,6 +233,7 @@ bool CSinglePage::LoadTextureList() {
     }
     m_list->SetTextures(std::move(rows));
     m_sourceStamp = stamp;
+    m_strListedSource = source;
     m_progress->setValue(0);
     LogPrintf("Operation completed successfully.\n");
     return true;
@@ -247,17 +265,35 @@ void CSinglePage::OnReplace() {
     // The offsets are only good for the file they were taken from, unchanged. A source that
     // cannot be examined is left to the run, which says why it cannot be read.
     const FileStamp sourceNow = FileStamp::Of(source);
+    if (source != m_strListedSource && !sourceNow.SameFile(m_sourceStamp)) {
+        LogPrintf("The source file is not the one listed: press Enter to list it!\n");
+        return;
+    }
     if (sourceNow.valid && !(sourceNow == m_sourceStamp)) {
         LogPrintf("Source file has changed since it was listed!\n");
         return;
     }
     const bool overSource = sourceNow.SameFile(FileStamp::Of(destination));
+    // Every new path is checked before the table takes any; a path kept as listed is the file's.
+    std::vector<std::string> paths(m_textures.size());
     for (size_t i = 0; i < m_textures.size(); ++i) {
-        m_textures[i].path = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        paths[i] = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        if (paths[i] != m_textures[i].path &&
+            !CheckNewTexturePath("The new path of entry " + std::to_string(i), paths[i])) {
+            return;
+        }
     }
+    for (size_t i = 0; i < m_textures.size(); ++i) {
+        m_textures[i].path = std::move(paths[i]);
+    }
+    std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
+            ClearFailureReason();
+            const RunResult replaced =
+                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
+            reason = FailureReason();
+            return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });
     if (result == RunDone || result == RunChanged) {
@@ -274,6 +310,8 @@ void CSinglePage::OnReplace() {
         m_progress->setValue(0);
     } else if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
+    } else {
+        LogFailureReason(reason);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "FileDialogFilter.h"
 #include "InPlaceEditDelegate.h"
+#include "Log.h"
+#include "NewTexturePath.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -106,7 +109,16 @@ void CTextureListCtrl::PickImageFile(int row) {
         // Only the name counts; the folders it lay in are dropped.
         const QString path = dialog.selectedFiles().value(0);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        SetItemText(row, m_strPrefix + name);
+        // The name is the system's (UTF-8), so it is checked, and shown, as a name.
+        const QByteArray nameBytes = QFile::encodeName(name);
+        const std::string nameProblem = NewTexturePathProblem(
+            "The name of the image file \"" + nameBytes.toStdString() + "\"",
+            nameBytes.toStdString());
+        if (!nameProblem.empty()) {
+            LogPrintf("%s!\n", nameProblem.c_str());
+        } else if (CheckNewTexturePath("The prefix", m_strPrefix.toLatin1().toStdString())) {
+            SetItemText(row, m_strPrefix + name);
+        }
     }
     viewport()->update();
 }

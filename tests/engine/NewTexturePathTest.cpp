@@ -46,4 +46,13 @@ TEST(NewTexturePathTest, RefusalIsALogLineOfTextureText) {
     EXPECT_EQ(log.TextureText(), line);
 }
 
+TEST(NewTexturePathTest, RuleReplacementsNameTheirRule) {
+    CLogRecorder log;
+    EXPECT_TRUE(CheckRuleReplacements({{"a", "b", Anywhere}, {"c", "", End}}));
+    EXPECT_FALSE(CheckRuleReplacements(
+        {{"a", "b", Anywhere}, {"tex", "t\xe9x", Beginning}, {"d", "\xff", End}}));
+    EXPECT_EQ(log.TextureText(), "The replacement of the rule for \"tex\" \"t\xe9x\" holds the "
+                                 "byte 0xE9, which is not a path character!\n");
+}
+
 } // namespace

@@ -54,6 +54,20 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
     return true;
 }
 
+void CPathEdit::SetBytes(const std::string& bytes) {
+    setText(QFile::decodeName(QByteArray::fromStdString(bytes)));
+    m_strBytes = bytes;
+    m_strBytesText = text();
+    m_bBytes = true;
+}
+
+std::string CPathEdit::Bytes() const {
+    if (m_bBytes && text() == m_strBytesText) {
+        return m_strBytes;
+    }
+    return QFile::encodeName(text()).toStdString();
+}
+
 QString CPathEdit::ResolveShortcut(const QString& path) {
     return QFile::decodeName(QByteArray::fromStdString(
         platform::ResolveShortcut(QFile::encodeName(path).toStdString())));

@@ -91,10 +91,6 @@ constexpr uint32_t kRecordTicked = 1;
 constexpr unsigned kRecordLocationShift = 1;
 constexpr uint32_t kRecordLocationMask = 7;
 
-std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The little-endian 32-bit word at the start of data.
 bool ReadWord(const std::vector<BYTE>& data, uint32_t& word) {
     int32_t value = 0;
@@ -247,8 +243,7 @@ void CMultiPage::LoadSettings(HKEY key) {
         switch (value.kind) {
         case SettingKind::FolderText:
             if (QueryString(key, value.name, text)) {
-                GetDlgItemAs<CPathEdit>(this, value.controlId)
-                    ->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+                GetDlgItemAs<CPathEdit>(this, value.controlId)->SetBytes(text);
             }
             break;
         case SettingKind::Flag:
@@ -281,7 +276,7 @@ void CMultiPage::SaveSettings(HKEY key) {
         switch (value.kind) {
         case SettingKind::FolderText:
             SetString(key, value.name,
-                      Bytes(GetDlgItemAs<CPathEdit>(this, value.controlId)->text()));
+                      GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
             break;
         case SettingKind::Flag:
             SetDword(key, value.name, this->*value.flag);
@@ -309,7 +304,7 @@ void CMultiPage::SaveSettings(HKEY key) {
 
 void CMultiPage::OnBrowseSource() {
     std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, Bytes(m_source->text()).c_str(), folder.data(), kFolderBufferSize,
+    if (BrowseForFolder(this, m_source->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select source directory.")) {
         m_source->setText(QFile::decodeName(folder.data()));
     }
@@ -317,17 +312,17 @@ void CMultiPage::OnBrowseSource() {
 
 void CMultiPage::OnBrowseDest() {
     std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, Bytes(m_dest->text()).c_str(), folder.data(), kFolderBufferSize,
+    if (BrowseForFolder(this, m_dest->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select destination directory.")) {
         m_dest->setText(QFile::decodeName(folder.data()));
     }
 }
 
 void CMultiPage::OnSwapFolders() {
-    const QString source = m_source->text();
-    const QString dest = m_dest->text();
-    m_source->setText(dest);
-    m_dest->setText(source);
+    const std::string source = m_source->Bytes();
+    const std::string dest = m_dest->Bytes();
+    m_source->SetBytes(dest);
+    m_dest->SetBytes(source);
 }
 
 void CMultiPage::OnAddRule() {
@@ -402,8 +397,8 @@ void CMultiPage::Run(bool preview) {
     if (!CheckRuleReplacements(CollectRules())) {
         return;
     }
-    const std::string source = Bytes(m_source->text());
-    const std::string dest = Bytes(m_dest->text());
+    const std::string source = m_source->Bytes();
+    const std::string dest = m_dest->Bytes();
     // A preview creates nothing, so it asks nothing.
     const auto mayCreate = [this, preview] {
         return preview || m_bWarnCreateDir == 0 ||

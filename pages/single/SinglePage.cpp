@@ -57,14 +57,6 @@ constexpr PageValue kValues[] = {
     {"scpop", ValueKind::Flag, nullptr},
 };
 
-QString DecodeText(ValueKind kind, const QByteArray& bytes) {
-    return kind == ValueKind::FileName ? QFile::decodeName(bytes) : QString::fromLatin1(bytes);
-}
-
-QByteArray EncodeText(ValueKind kind, const QString& text) {
-    return kind == ValueKind::FileName ? QFile::encodeName(text) : text.toLatin1();
-}
-
 // A file picker starts at the named file, or in the game's data folder when none is named.
 void StartAt(QFileDialog& dialog, const QString& file) {
     if (!file.isEmpty()) {
@@ -72,10 +64,6 @@ void StartAt(QFileDialog& dialog, const QString& file) {
     } else if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
         dialog.setDirectory(data);
     }
-}
-
-std::string FileName(const QString& text) {
-    return QFile::encodeName(text).toStdString();
 }
 
 // The engine's failure lines name the file but not always the cause: the pane adds the reason
@@ -194,13 +182,12 @@ bool CSinglePage::LoadTextureList() {
     if (!run.Owned()) {
         return false;
     }
-    const QString text = m_editSource->text();
-    if (text.isEmpty()) {
+    const std::string source = m_editSource->Bytes();
+    if (source.empty()) {
         LogPrintf("No source file selected.\n");
         return false;
     }
     ClearTextures();
-    const std::string source = FileName(text);
     // Taken before the file is read: a change while it is read then shows at the Replace.
     const FileStamp stamp = FileStamp::Of(source);
     std::string reason;
@@ -246,13 +233,13 @@ void CSinglePage::OnReplace() {
     }
     // A path still being edited is written as typed.
     m_list->EndEdit(false);
-    const QString sourceText = m_editSource->text();
-    const QString destText = m_editDest->text();
-    if (sourceText.isEmpty()) {
+    const std::string source = m_editSource->Bytes();
+    const std::string destination = m_editDest->Bytes();
+    if (source.empty()) {
         LogPrintf("No source file selected!\n");
         return;
     }
-    if (destText.isEmpty()) {
+    if (destination.empty()) {
         LogPrintf("No destination file selected!\n");
         return;
     }
@@ -260,8 +247,6 @@ void CSinglePage::OnReplace() {
         LogPrintf("File has no external texture references!\n");
         return;
     }
-    const std::string source = FileName(sourceText);
-    const std::string destination = FileName(destText);
     // The offsets are only good for the file they were taken from, unchanged. A source that
     // cannot be examined is left to the run, which says why it cannot be read.
     const FileStamp sourceNow = FileStamp::Of(source);
@@ -348,9 +333,13 @@ void CSinglePage::LoadSettings(HKEY key) {
         }
         CPathEdit* edit = this->*value.edit;
         if (std::string text; QueryString(key, value.name, text)) {
-            edit->setText(DecodeText(value.kind, QByteArray::fromStdString(text)));
+            if (value.kind == ValueKind::FileName) {
+                edit->SetBytes(text);
+            } else {
+                edit->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            }
         }
-        if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->text())) {
+        if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->Bytes())) {
             // A start-up whose listing succeeded shows an empty log.
             if (LoadTextureList()) {
                 ClearLog();
@@ -370,7 +359,9 @@ void CSinglePage::SaveSettings(HKEY key) {
             SetDword(key, value.name, static_cast<uint32_t>(m_bCompletePopup));
             continue;
         }
+        const CPathEdit* edit = this->*value.edit;
         SetString(key, value.name,
-                  EncodeText(value.kind, (this->*value.edit)->text()).toStdString());
+                  value.kind == ValueKind::FileName ? edit->Bytes()
+                                                    : edit->text().toLatin1().toStdString());
     }
 }

@@ -43,6 +43,9 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
+    if (IsStrayAltKey(event)) {
+        return true;
+    }
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {
         return false;

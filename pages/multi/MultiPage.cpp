@@ -221,6 +221,14 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     for (const auto& [id, handler] : handlers) {
         connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
     }
+    constexpr ButtonName kButtonNames[] = {
+        {IDC_MULTI_SOURCE_BROWSE, "Choose the source folder"},
+        {IDC_MULTI_DEST_BROWSE, "Choose the destination folder"},
+        {IDC_MULTI_SWAP, "Swap the folders"},
+        {IDC_MULTI_ADD, "Add a rule"},
+        {IDC_MULTI_REMOVE, "Remove the selected rule"},
+    };
+    NameButtons(kButtonNames);
     // Every change of the list decides anew whether "-" has a row to delete.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMultiPage::UpdateRemoveButton);

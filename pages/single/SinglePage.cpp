@@ -106,6 +106,11 @@ void CSinglePage::OnInitDialog() {
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
+    constexpr ButtonName kButtonNames[] = {
+        {IDC_SINGLE_SOURCE_BROWSE, "Choose the source file"},
+        {IDC_SINGLE_DEST_BROWSE, "Choose the destination file"},
+    };
+    NameButtons(kButtonNames);
     // The prefix becomes part of texture paths, which are Latin-1.
     m_editPrefix->setValidator(new CLatin1Validator(m_editPrefix));
 

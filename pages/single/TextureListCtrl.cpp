@@ -89,6 +89,13 @@ void CTextureListCtrl::OpenCell(const QModelIndex& index) {
     }
 }
 
+QModelIndex CTextureListCtrl::KeyboardCell(const QModelIndex& current) const {
+    if (current.isValid() && current.column() == CTextureListModel::ColNum) {
+        return current.siblingAtColumn(CTextureListModel::ColTexture);
+    }
+    return current;
+}
+
 void CTextureListCtrl::OpenEditor(const QModelIndex& index) {
     edit(index);
     if (m_edit != nullptr) {

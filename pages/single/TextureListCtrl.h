@@ -37,6 +37,8 @@ protected:
     void OpenCell(const QModelIndex& index) override;
     // The columns fill the client width.
     void FitColumns() override;
+    // The keyboard opens a row's path from its number too.
+    QModelIndex KeyboardCell(const QModelIndex& current) const override;
     void showEvent(QShowEvent* event) override;
 
 private:

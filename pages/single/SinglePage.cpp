@@ -273,7 +273,12 @@ void CSinglePage::OnReplace() {
             return;
         }
     }
+    // The paths the run replaces, for the rows' tool tips once it has succeeded.
+    std::vector<std::pair<int, std::string>> replaced;
     for (size_t i = 0; i < m_textures.size(); ++i) {
+        if (paths[i] != m_textures[i].path) {
+            replaced.emplace_back(static_cast<int>(i), m_textures[i].path);
+        }
         m_textures[i].path = std::move(paths[i]);
     }
     std::string reason;
@@ -289,6 +294,10 @@ void CSinglePage::OnReplace() {
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
+        }
+        for (const auto& [row, old] : replaced) {
+            m_list->Model().NoteReplaced(
+                row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
         }
         LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {

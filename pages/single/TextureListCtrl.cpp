@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -128,6 +130,38 @@ void CTextureListCtrl::PickImageFile(int row) {
         }
     }
     viewport()->update();
+}
+
+QString CTextureListCtrl::CellToolTip(const QModelIndex& index) const {
+    if (index.column() != CTextureListModel::ColTexture) {
+        return {};
+    }
+    QStringList lines;
+    const QString text = index.data().toString();
+    // The delegate's margins on either side of the text.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width()) {
+        lines.append(text);
+    }
+    if (const QString replaced = index.data(Qt::ToolTipRole).toString(); !replaced.isEmpty()) {
+        lines.append(replaced);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool CTextureListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return CInPlaceListView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (const QString tip = CellToolTip(index); !tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void CTextureListCtrl::showEvent(QShowEvent* event) {

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <map>
 #include <memory>
@@ -529,6 +530,42 @@ private slots:
         w.Replace();
         QVERIFY(w.Log().endsWith(kDone));
         QCOMPARE(CliList(dest).size(), 5);
+    }
+
+    // A path cut off in its cell shows whole in the tool tip; after a Replace the changed row's
+    // tool tip keeps the old path, until the next listing.
+    void cellToolTips() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        CTextureListCtrl* list = w.List();
+        const auto tipAt = [list](int row) {
+            return list->CellToolTip(list->Model().index(row, 1));
+        };
+        const QString old0 = list->GetItemText(0);
+        const QString old1 = list->GetItemText(1);
+        QCOMPARE(tipAt(0), QString());
+        const QString longPath = QStringLiteral("textures\\") + QString(200, u'x') + ".dds";
+        QVERIFY(w.EditRow(0, longPath));
+        QVERIFY(w.EditRow(1, QStringLiteral("textures\\b.dds")));
+        QCOMPARE(tipAt(0), longPath);
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(tipAt(0), longPath + QStringLiteral("\nBefore the last Replace: ") + old0);
+        // As the mouse resting on the cell shows it.
+        const QRect cell = list->visualRect(list->Model().index(0, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tipAt(0));
+        QCOMPARE(tipAt(1), QStringLiteral("Before the last Replace: ") + old1);
+        QCOMPARE(tipAt(2), QString());
+        w.EnterSource(source);
+        QCOMPARE(tipAt(1), QString());
     }
 
     // File and folder names show as the system's names; the bytes of no character escaped.

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 
 CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_model(this) {
     setAccessibleName(QStringLiteral("Replacements"));
@@ -128,8 +129,17 @@ void CRuleListCtrl::OpenCell(const QModelIndex& index) {
     }
 }
 
+void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_bInDoubleClick = true;
+    CInPlaceListView::mouseDoubleClickEvent(event);
+}
+
 void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    CInPlaceListView::mouseReleaseEvent(event);
+    // With an editor open the view would hand the release to the cell's delegate, which
+    // toggles a check box under it.
+    if (!std::exchange(m_bInDoubleClick, false) || state() != EditingState) {
+        CInPlaceListView::mouseReleaseEvent(event);
+    }
     if (m_bDropDownOnRelease) {
         m_bDropDownOnRelease = false;
         if (m_combo != nullptr) {

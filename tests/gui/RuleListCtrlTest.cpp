@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -238,8 +239,16 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     const int indicator = host.list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
     const QPoint box(cell.left() + 3 + indicator / 2, cell.center().y());
     QVERIFY(host.list->GetCheck(0));
-    // A double-click toggles the box once, as its first click did, not back again.
-    host.DoubleClick(box);
+    // A double-click toggles the box once, as its first click did, not back again. The
+    // events as the window system gives them: a click, then a press, the double-click and
+    // the release.
+    QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, box);
+    QTest::mousePress(host.list->viewport(), Qt::LeftButton, {}, box);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, box,
+                            host.list->viewport()->mapToGlobal(box), Qt::LeftButton,
+                            Qt::LeftButton, {});
+    QCoreApplication::sendEvent(host.list->viewport(), &doubleClick);
+    QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!host.list->GetCheck(0));
     QVERIFY(TextEditor(host.list) != nullptr);
     QCOMPARE(host.list->m_nEditItem, 0);

@@ -350,10 +350,12 @@ void CSinglePage::LoadSettings(HKEY key) {
             if (value.kind == ValueKind::FileName) {
                 edit->SetBytes(text);
             } else {
-                edit->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+                edit->setText(
+                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
             }
         }
-        if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->Bytes())) {
+        if (edit == m_editSource && !edit->text().isEmpty() &&
+            CToolApp::FileExists(edit->Bytes())) {
             // A start-up whose listing succeeded shows an empty log.
             if (LoadTextureList()) {
                 ClearLog();

@@ -9,8 +9,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -120,9 +120,9 @@ void CTextureListCtrl::PickImageFile(int row) {
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         // The name is the system's (UTF-8), so it is checked, and shown, as a name.
         const QByteArray nameBytes = QFile::encodeName(name);
-        const std::string nameProblem = NewTexturePathProblem(
-            "The name of the image file \"" + nameBytes.toStdString() + "\"",
-            nameBytes.toStdString());
+        const std::string nameProblem =
+            NewTexturePathProblem("The name of the image file \"" + nameBytes.toStdString() + "\"",
+                                  nameBytes.toStdString());
         if (!nameProblem.empty()) {
             LogPrintf("%s!\n", nameProblem.c_str());
         } else if (CheckNewTexturePath("The prefix", m_strPrefix.toLatin1().toStdString())) {

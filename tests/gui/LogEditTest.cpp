@@ -377,8 +377,8 @@ void TestLogEdit::ctrlASelectsAll() {
 }
 
 void TestLogEdit::logPrintfReachesPane_data() {
-    QTest::addColumn<QByteArray>("name");     // logged with LogPrintf
-    QTest::addColumn<QByteArray>("texture");  // logged with LogTexturePrintf
+    QTest::addColumn<QByteArray>("name");    // logged with LogPrintf
+    QTest::addColumn<QByteArray>("texture"); // logged with LogTexturePrintf
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("ASCII") << QByteArray("rocks.nif") << QByteArray("tex\\a.dds")
@@ -386,9 +386,8 @@ void TestLogEdit::logPrintfReachesPane_data() {
     QTest::newRow("UTF-8 name, Latin-1 path")
         << QByteArray("M\xc3\xb6rk\xc3\xb6/st\xc3\xbchl.nif") << QByteArray("\xc3\xbc.dds")
         << QStringLiteral("M\u00f6rk\u00f6/st\u00fchl.nif|\u00c3\u00bc.dds");
-    QTest::newRow("four-byte character")
-        << QByteArray("\xf0\x9f\x98\x80.nif") << QByteArray("a")
-        << QStringLiteral("\U0001F600.nif|a");
+    QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x98\x80.nif") << QByteArray("a")
+                                         << QStringLiteral("\U0001F600.nif|a");
     QTest::newRow("bytes of no character escaped")
         << QByteArray("caf\xe9 \xc3 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xff")
         << QByteArray("caf\xe9")

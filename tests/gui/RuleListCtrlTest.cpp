@@ -245,8 +245,8 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, box);
     QTest::mousePress(host.list->viewport(), Qt::LeftButton, {}, box);
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, box,
-                            host.list->viewport()->mapToGlobal(box), Qt::LeftButton,
-                            Qt::LeftButton, {});
+                            host.list->viewport()->mapToGlobal(box), Qt::LeftButton, Qt::LeftButton,
+                            {});
     QCoreApplication::sendEvent(host.list->viewport(), &doubleClick);
     QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!host.list->GetCheck(0));

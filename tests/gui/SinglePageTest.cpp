@@ -414,7 +414,8 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("line");
         const QString changed = QStringLiteral("Source file has changed since it was listed!\n");
-        QTest::newRow("replaced by another file, same bytes") << QStringLiteral("rename") << changed;
+        QTest::newRow("replaced by another file, same bytes")
+            << QStringLiteral("rename") << changed;
         QTest::newRow("rewritten in place, other size") << QStringLiteral("grow") << changed;
         QTest::newRow("rewritten in place, same size") << QStringLiteral("touch") << changed;
         QTest::newRow("edit names another file")
@@ -486,8 +487,9 @@ private slots:
         const QString old = w.List()->GetItemText(1);
         QVERIFY(w.EditRow(1, QStringLiteral("textures\\caf\u00e9.dds")));
         w.Replace();
-        QCOMPARE(w.Log(), QStringLiteral("The new path of entry 1 \"textures\\caf\u00e9.dds\" holds "
-                                         "the byte 0xE9, which is not a path character!\n"));
+        QCOMPARE(w.Log(),
+                 QStringLiteral("The new path of entry 1 \"textures\\caf\u00e9.dds\" holds "
+                                "the byte 0xE9, which is not a path character!\n"));
         QVERIFY(!QFile::exists(dest));
         QVERIFY(w.EditRow(1, old));
 
@@ -511,9 +513,10 @@ private slots:
              {std::pair{QStringLiteral("\u00fcn\u00ef.dds"),
                         QStringLiteral("The name of the image file \"\u00fcn\u00ef.dds\" holds the "
                                        "byte 0xC3, which is not a path character!\n")},
-              std::pair{QStringLiteral("\u0449\u0438\u0442.dds"),
-                        QStringLiteral("The name of the image file \"\u0449\u0438\u0442.dds\" holds "
-                                       "the byte 0xD1, which is not a path character!\n")}}) {
+              std::pair{
+                  QStringLiteral("\u0449\u0438\u0442.dds"),
+                  QStringLiteral("The name of the image file \"\u0449\u0438\u0442.dds\" holds "
+                                 "the byte 0xD1, which is not a path character!\n")}}) {
             pick(name);
             QCOMPARE(w.Log(), line);
             QCOMPARE(w.List()->GetItemText(2), before);
@@ -617,8 +620,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file")
             << QByteArray() << QString() << QStringLiteral("No such file or directory");
-        QTest::newRow("empty file") << QByteArray("") << QString()
-                                    << QStringLiteral("the file is empty");
+        QTest::newRow("empty file")
+            << QByteArray("") << QString() << QStringLiteral("the file is empty");
         QTest::newRow("no reference")
             << QByteArray("plain bytes")
             << QStringLiteral("Reading file.\nSearching for textures.\n") + kDone << QString();

@@ -63,3 +63,30 @@ void ClearLog() {
         g_pLogSink->Clear();
     }
 }
+
+void HoldTextureText(std::string& held, const char* text) {
+    held += '\0';
+    held += text;
+    held += '\0';
+}
+
+void AppendHeldText(ILogSink& sink, const std::string& held) {
+    bool texture = false;
+    size_t start = 0;
+    while (start <= held.size()) {
+        size_t end = held.find('\0', start);
+        if (end == std::string::npos) {
+            end = held.size();
+        }
+        if (end > start) {
+            const std::string piece = held.substr(start, end - start);
+            if (texture) {
+                sink.AppendTextureText(piece.c_str());
+            } else {
+                sink.Append(piece.c_str());
+            }
+        }
+        texture = !texture;
+        start = end + 1;
+    }
+}

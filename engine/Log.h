@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The process-wide log channel. Every message carries its own line end; a line may be built
 // from several calls.
 class ILogSink {
@@ -32,3 +34,9 @@ __attribute__((format(printf, 1, 2)))
 void LogTexturePrintf(const char* format, ...);
 
 void ClearLog();
+
+// Log text held as one string until it is handed on (the lines of a file in work, of a run on
+// another thread): texture text is kept between two NUL bytes, which no logged text holds.
+void HoldTextureText(std::string& held, const char* text);
+// Hands held text to sink, each piece as the kind it was logged as.
+void AppendHeldText(ILogSink& sink, const std::string& held);

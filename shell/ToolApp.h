@@ -4,8 +4,8 @@
 #include <QString>
 
 #include <atomic>
-#include <string>
 #include <memory>
+#include <string>
 
 class CPreTranslateFilter;
 class CToolApp;

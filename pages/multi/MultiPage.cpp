@@ -283,8 +283,7 @@ void CMultiPage::SaveSettings(HKEY key) {
     for (const SettingValue& value : kSettings) {
         switch (value.kind) {
         case SettingKind::FolderText:
-            SetString(key, value.name,
-                      GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
+            SetString(key, value.name, GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
             break;
         case SettingKind::Flag:
             SetDword(key, value.name, this->*value.flag);

@@ -334,7 +334,8 @@ void MultiPageTest::refusals_data() {
         << "@src"
         << "@dest"
         << "not path"
-        << "The replacement of rule 2 \"t\u00e9x/\" holds the byte 0xE9, which is not a path "
+        << "The replacement of the rule for \"tex\" \"t\u00e9x/\" holds the byte 0xE9, which is "
+           "not a path "
            "character!\n";
 }
 

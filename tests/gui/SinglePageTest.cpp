@@ -627,7 +627,7 @@ private slots:
             << QStringLiteral("Reading file.\nSearching for textures.\n") + kDone << QString();
         // A length field that reaches past the end: the listing fails after its phase line.
         QTest::newRow("truncated")
-            << QByteArray("\x30\0\0\0tex\\a.dds\0\0", 17) << QString()
+            << QByteArray("\x30\0\0\0tex\\a.dds\0\0", 15) << QString()
             << QStringLiteral("the texture path at offset 0 runs past the end of the file");
     }
 

@@ -30,6 +30,7 @@ constexpr QSize kMinimumTrackingSize(428, 450);
 class CHeldLog : public ILogSink {
 public:
     void Append(const char* text) override { m_strText += text; }
+    void AppendTextureText(const char* text) override { HoldTextureText(m_strText, text); }
     void Clear() override { m_strText.clear(); }
 
     std::string m_strText;
@@ -127,7 +128,7 @@ void CMainDlg::LoadSettings() {
         page->LoadSettings(key);
         SetLogSink(m_log);
         if (!startup.m_strText.empty()) {
-            m_log->Append(startup.m_strText.c_str());
+            AppendHeldText(*m_log, startup.m_strText);
         }
     }
     uint8_t rect[CWindowPlacement::kStoredSize];

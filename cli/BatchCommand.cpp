@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 #include "FailureReason.h"
 #include "Interrupt.h"
+#include "NewTexturePath.h"
 #include "TerminalProgress.h"
 
 #include <charconv>
@@ -115,6 +116,11 @@ bool ParseBatchArgs(const std::vector<std::string>& args, BatchRequest& request,
         }
         if (args[i + 1].empty()) {
             error = "the PATTERN of " + option + " is empty";
+            return false;
+        }
+        if (error = NewTexturePathProblem("the REPLACEMENT of " + option + " " + args[i + 1],
+                                          args[i + 2]);
+            !error.empty()) {
             return false;
         }
         request.rules.push_back({args[i + 1], args[i + 2], location});

@@ -2,6 +2,7 @@
 
 #include "CommandIo.h"
 #include "CommandTable.h"
+#include "NewTexturePath.h"
 #include "TerminalProgress.h"
 
 #include <charconv>
@@ -40,6 +41,10 @@ bool ParseReplaceArgs(const std::vector<std::string>& args, ReplaceRequest& requ
         std::pair<uint32_t, std::string> assignment;
         if (!ParseAssignment(args[i], assignment)) {
             error = "'" + args[i] + "' is not INDEX=PATH";
+            return false;
+        }
+        if (error = NewTexturePathProblem("the PATH of " + args[i], assignment.second);
+            !error.empty()) {
             return false;
         }
         for (const auto& earlier : request.newPaths) {

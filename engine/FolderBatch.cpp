@@ -65,6 +65,13 @@ public:
             m_output.Append(text);
         }
     }
+    void AppendTextureText(const char* text) override {
+        if (t_pCapture != nullptr) {
+            HoldTextureText(*t_pCapture, text);
+        } else {
+            m_output.AppendTextureText(text);
+        }
+    }
     void Clear() override { m_output.Clear(); }
 
 private:
@@ -303,7 +310,7 @@ RunResult CBatchRun::Run() {
             m_strShown = m_strCreated;
             result = Commit(index, *work);
         }
-        m_output.Append(m_strShown.c_str());
+        AppendHeldText(m_output, m_strShown);
         m_strShown.clear();
         m_strCreated.clear();
         // Only now may a stop signal come: the file named is the file logged.

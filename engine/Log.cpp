@@ -5,8 +5,29 @@
 #include <string>
 
 namespace {
+
 ILogSink* g_pLogSink = nullptr;
+
+void FormatTo(void (ILogSink::*append)(const char*), const char* format, va_list args) {
+    char text[4096];
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(text, sizeof text, format, args);
+    if (needed >= static_cast<int>(sizeof text)) {
+        // A replacement line with two long paths does not fit on the stack: format it whole.
+        std::string longText(static_cast<size_t>(needed) + 1, '\0');
+        std::vsnprintf(longText.data(), longText.size(), format, again);
+        va_end(again);
+        (g_pLogSink->*append)(longText.c_str());
+        return;
+    }
+    va_end(again);
+    if (needed >= 0) {
+        (g_pLogSink->*append)(text);
+    }
 }
+
+} // namespace
 
 ILogSink* SetLogSink(ILogSink* sink) {
     g_pLogSink = sink;
@@ -21,29 +42,51 @@ void LogPrintf(const char* format, ...) {
     if (g_pLogSink == nullptr) {
         return;
     }
-    char text[4096];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(text, sizeof text, format, args);
+    FormatTo(&ILogSink::Append, format, args);
     va_end(args);
-    if (needed >= static_cast<int>(sizeof text)) {
-        // A replacement line with two long paths does not fit on the stack: format it whole.
-        std::string longText(static_cast<size_t>(needed) + 1, '\0');
-        std::vsnprintf(longText.data(), longText.size(), format, again);
-        va_end(again);
-        g_pLogSink->Append(longText.c_str());
+}
+
+void LogTexturePrintf(const char* format, ...) {
+    if (g_pLogSink == nullptr) {
         return;
     }
-    va_end(again);
-    if (needed >= 0) {
-        g_pLogSink->Append(text);
-    }
+    va_list args;
+    va_start(args, format);
+    FormatTo(&ILogSink::AppendTextureText, format, args);
+    va_end(args);
 }
 
 void ClearLog() {
     if (g_pLogSink != nullptr) {
         g_pLogSink->Clear();
+    }
+}
+
+void HoldTextureText(std::string& held, const char* text) {
+    held += '\0';
+    held += text;
+    held += '\0';
+}
+
+void AppendHeldText(ILogSink& sink, const std::string& held) {
+    bool texture = false;
+    size_t start = 0;
+    while (start <= held.size()) {
+        size_t end = held.find('\0', start);
+        if (end == std::string::npos) {
+            end = held.size();
+        }
+        if (end > start) {
+            const std::string piece = held.substr(start, end - start);
+            if (texture) {
+                sink.AppendTextureText(piece.c_str());
+            } else {
+                sink.Append(piece.c_str());
+            }
+        }
+        texture = !texture;
+        start = end + 1;
     }
 }

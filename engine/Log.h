@@ -1,11 +1,16 @@
 #pragma once
 
+#include <string>
+
 // The process-wide log channel. Every message carries its own line end; a line may be built
 // from several calls.
 class ILogSink {
 public:
     virtual void Append(const char* text) = 0;
     virtual void Clear() = 0;
+    // Text whose bytes beyond its ASCII words are texture paths, not file or folder names: a
+    // sink that shows text decodes the two differently. A sink of bytes takes it as any text.
+    virtual void AppendTextureText(const char* text) { Append(text); }
 
 protected:
     ~ILogSink() = default;
@@ -22,4 +27,16 @@ __attribute__((format(printf, 1, 2)))
 // Formats like printf and hands the whole text to the sink; does nothing while none is installed.
 void LogPrintf(const char* format, ...);
 
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+// As LogPrintf, for a text whose arguments are texture paths (AppendTextureText).
+void LogTexturePrintf(const char* format, ...);
+
 void ClearLog();
+
+// Log text held as one string until it is handed on (the lines of a file in work, of a run on
+// another thread): texture text is kept between two NUL bytes, which no logged text holds.
+void HoldTextureText(std::string& held, const char* text);
+// Hands held text to sink, each piece as the kind it was logged as.
+void AppendHeldText(ILogSink& sink, const std::string& held);

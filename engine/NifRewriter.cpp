@@ -322,7 +322,7 @@ bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<Replaceme
                 LogPrintf("\n");
                 lineLogged = true;
             }
-            LogPrintf("  %s => %s\n", oldPath.c_str(), newPath.c_str());
+            LogTexturePrintf("  %s => %s\n", oldPath.c_str(), newPath.c_str());
         }
         if (!span(copyStart, pos) || !reference(newPath)) {
             outcome = RunFailed;
@@ -490,7 +490,7 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         held = held && AddSpan(pieces, copyStart, entry.offset) &&
                AddReference(pieces, references, entry.path);
         if (oldPath != entry.path) {
-            LogPrintf("  %s => %s\n", oldPath.c_str(), entry.path.c_str());
+            LogTexturePrintf("  %s => %s\n", oldPath.c_str(), entry.path.c_str());
         }
         if (!ReportPosition(entry.offset, length)) {
             return RunCancelled;

@@ -69,6 +69,15 @@ std::string MapWindowsPath(const std::string& windowsPath, const std::string& pr
             std::error_code error;
             if (drive == 'c' && !fs::exists(root, error)) {
                 root = base + "/drive_c";
+            } else if (const fs::path target = fs::read_symlink(root, error); !error) {
+                // The drive's link is shown as the folder it names ("../drive_c"), which is
+                // where the user finds the files; the rest of the path is left as it is.
+                root = (target.is_absolute() ? target : fs::path(base) / "dosdevices" / target)
+                           .lexically_normal()
+                           .string();
+                while (root.size() > 1 && root.back() == '/') {
+                    root.pop_back();
+                }
             }
         }
     }

@@ -18,8 +18,9 @@ std::string GetGameDataPath();
 
 // The Linux path for a Windows path of the Wine prefix: C: through the prefix's dosdevices/c:
 // when that exists, else drive_c; Z: is the root folder; other drives go through
-// dosdevices/<letter>:. Backslashes become slashes; an empty path stays empty, and so does a
-// drive path when there is no prefix.
+// dosdevices/<letter>:. A drive that is a symbolic link is given as the folder the link names.
+// Backslashes become slashes; an empty path stays empty, and so does a drive path when there is no
+// prefix.
 std::string MapWindowsPath(const std::string& windowsPath, const std::string& prefix);
 
 // GetGameDataPath mapped into the prefix whose system.reg is HKEY_LOCAL_MACHINE.

@@ -24,3 +24,12 @@ void CChildDialog::resizeEvent(QResizeEvent* event) {
     m_layout.Apply();
     update();
 }
+
+void CChildDialog::NameButtons(std::span<const ButtonName> buttons) {
+    for (const ButtonName& button : buttons) {
+        if (QWidget* widget = GetDlgItem(this, button.id)) {
+            widget->setAccessibleName(QString::fromLatin1(button.name));
+            widget->setToolTip(QString::fromLatin1(button.name));
+        }
+    }
+}

@@ -15,6 +15,12 @@ struct LayoutAnchor {
     unsigned vertical;
 };
 
+// A button whose text is a sign or nothing, and the words that say what it does.
+struct ButtonName {
+    int id;
+    const char* name;
+};
+
 // A dialog shown inside another window, such as a tab page: built from its template, its
 // controls kept in place by its layout, Enter and Escape swallowed.
 class CChildDialog : public QWidget, public IPreTranslate {
@@ -28,6 +34,8 @@ protected:
     bool CreateFromTemplate(int templateId, QWidget* parent, std::span<const LayoutAnchor> anchors,
                             const ControlFactory& factory = {});
     void resizeEvent(QResizeEvent* event) override;
+    // Gives each button its words as the accessible name and the tool tip.
+    void NameButtons(std::span<const ButtonName> buttons);
 
     CDlgLayout m_layout;
 };

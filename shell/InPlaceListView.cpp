@@ -48,10 +48,25 @@ bool CInPlaceListView::PreTranslateMessage(QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
+    if (IsStrayAltKey(event)) {
+        return true;
+    }
+    const bool editing = m_edit != nullptr || ChoiceEditor() != nullptr;
     switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_F2:
+        if (editing) {
+            return false;
+        }
+        OpenSelectedCell();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        EndEdit(false);
+        // Enter ends an open edit, or opens the selected cell's editor.
+        if (editing) {
+            EndEdit(false);
+        } else {
+            OpenSelectedCell();
+        }
         return true;
     case Qt::Key_Escape:
         EndEdit(true);
@@ -59,6 +74,16 @@ bool CInPlaceListView::PreTranslateMessage(QEvent* event) {
     default:
         return false;
     }
+}
+
+void CInPlaceListView::OpenSelectedCell() {
+    const QModelIndex index = KeyboardCell(currentIndex());
+    if (!index.isValid() || !selectionModel()->isRowSelected(index.row(), index.parent())) {
+        return;
+    }
+    m_nEditItem = index.row();
+    m_nEditSubItem = index.column();
+    OpenCell(index);
 }
 
 void CInPlaceListView::mouseDoubleClickEvent(QMouseEvent* event) {

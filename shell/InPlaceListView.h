@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QTableView>
 
-// A list whose cells are edited in place, one at a time, after a double-click. An edit is
+// A list whose cells are edited in place, one at a time, after a double-click, or F2 or Enter
+// on the selected row's current cell. An edit is
 // committed by Enter, by a click in the list, by a resize and by the editor losing the focus;
 // Escape discards it, and so does the removal of its row. Neither Enter nor Escape goes
 // further, so neither presses a button of the page or the window. A subclass opens the
@@ -43,6 +44,8 @@ protected:
     virtual bool KeepChoice() { return false; }
     // Forgets the open editor and the edited cell, without closing anything.
     virtual void ForgetEditor();
+    // The cell that F2 and Enter open, for the current one.
+    virtual QModelIndex KeyboardCell(const QModelIndex& current) const { return current; }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -50,4 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+private:
+    void OpenSelectedCell();
 };

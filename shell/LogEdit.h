@@ -18,9 +18,13 @@ class CLogEdit : public CAutoScrollEdit, public ILogSink {
 public:
     explicit CLogEdit(QWidget* parent = nullptr);
 
-    // Collects the text (engine bytes, taken as Latin-1) with each "\n" made "\r\n"; nothing
-    // is shown before the next tick.
+    // Collects the text with each "\n" made "\r\n"; nothing is shown before the next tick.
+    // The bytes are file and folder names or words: they show as the system's names (UTF-8),
+    // and a byte that is no part of a UTF-8 character as \xHH, so nothing vanishes.
     void Append(const char* text) override;
+    // As Append, for text whose paths are texture paths: every byte shows as Latin-1, as the
+    // lists show the paths.
+    void AppendTextureText(const char* text) override;
     // Empties the pane at once; text collected before stays for the next tick.
     void Clear() override;
 
@@ -35,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Collect(QString text);
     void Flush();
 
     QTimer m_timer;

@@ -39,6 +39,10 @@ public:
         const std::lock_guard lock(m_mutex);
         m_strPending += text;
     }
+    void AppendTextureText(const char* text) override {
+        const std::lock_guard lock(m_mutex);
+        HoldTextureText(m_strPending, text);
+    }
     void Clear() override {
         const std::lock_guard lock(m_mutex);
         m_strPending.clear();
@@ -61,9 +65,7 @@ public:
             if (cleared) {
                 sink->Clear();
             }
-            if (!text.empty()) {
-                sink->Append(text.c_str());
-            }
+            AppendHeldText(*sink, text);
         }
         return report;
     }

@@ -43,6 +43,9 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
+    if (IsStrayAltKey(event)) {
+        return true;
+    }
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {
         return false;
@@ -52,6 +55,20 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
         this, [this, id = property("controlId").toInt()] { emit PathEntered(id); },
         Qt::QueuedConnection);
     return true;
+}
+
+void CPathEdit::SetBytes(const std::string& bytes) {
+    setText(QFile::decodeName(QByteArray::fromStdString(bytes)));
+    m_strBytes = bytes;
+    m_strBytesText = text();
+    m_bBytes = true;
+}
+
+std::string CPathEdit::Bytes() const {
+    if (m_bBytes && text() == m_strBytesText) {
+        return m_strBytes;
+    }
+    return QFile::encodeName(text()).toStdString();
 }
 
 QString CPathEdit::ResolveShortcut(const QString& path) {

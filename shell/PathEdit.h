@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <string>
+
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -19,6 +21,14 @@ public:
     explicit CPathEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
 
     bool PreTranslateMessage(QEvent* event) override;
+
+    // Shows a path given as the system's bytes. Bytes() gives these very bytes back for as
+    // long as the text is not changed, also when they are no UTF-8 and the text cannot carry
+    // them (a saved folder of another encoding is then neither saved nor used altered).
+    void SetBytes(const std::string& bytes);
+    // The path as the system's bytes: those of SetBytes while the text is the one they showed
+    // as, else the text in the system's encoding.
+    std::string Bytes() const;
 
     // The target stored in a shortcut (a symbolic link or a desktop entry of type Link), or
     // an empty text when path is no shortcut.
@@ -36,4 +46,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    std::string m_strBytes;
+    QString m_strBytesText; // the text m_strBytes showed as
+    bool m_bBytes = false;
 };

@@ -27,3 +27,15 @@ bool SwallowEnterAndEscape(QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
+
+bool IsStrayAltKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl with Alt is taken as AltGr by some layouts, which types characters.
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    return held == Qt::AltModifier && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+                                       (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+}

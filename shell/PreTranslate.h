@@ -28,3 +28,7 @@ protected:
 // The key filter of the main window and both pages: Enter and Escape go nowhere, so neither
 // closes a window nor presses a button.
 bool SwallowEnterAndEscape(QEvent* event);
+
+// Alt with a letter or a digit that reached a widget: no mnemonic took it (a mnemonic is served
+// before the key is delivered). An edit would type the letter; it should do nothing.
+bool IsStrayAltKey(QEvent* event);

@@ -1,7 +1,9 @@
 #include "TabCtrl.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -19,6 +21,28 @@ CTabCtrl::CTabCtrl(QWidget* parent) : QWidget(parent), m_tabBar(new QTabBar(this
             emit SelChange();
         }
     });
+    // From anywhere in the window, as the keys of a tab control's dialog: the next or the
+    // previous tab, round the ends.
+    const struct {
+        QKeyCombination keys;
+        int step;
+    } kSwitchKeys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto& key : kSwitchKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = key.step] {
+            const int count = m_tabBar->count();
+            if (count > 0) {
+                m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + step + count) % count);
+            }
+        });
+    }
 }
 
 int CTabCtrl::InsertItem(int index, const QString& text) {

@@ -56,11 +56,19 @@ QString CToolApp::GetGameDataPath() const {
 }
 
 bool CToolApp::IsDirectory(const QString& path) {
-    return ::IsDirectory(QFile::encodeName(path).toStdString());
+    return IsDirectory(QFile::encodeName(path).toStdString());
+}
+
+bool CToolApp::IsDirectory(const std::string& path) {
+    return ::IsDirectory(path);
 }
 
 bool CToolApp::FileExists(const QString& path) {
-    return platform::FileExists(QFile::encodeName(path).toStdString());
+    return FileExists(QFile::encodeName(path).toStdString());
+}
+
+bool CToolApp::FileExists(const std::string& path) {
+    return platform::FileExists(path);
 }
 
 CToolApp* ToolApp() {

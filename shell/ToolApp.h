@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 class CPreTranslateFilter;
 class CToolApp;
@@ -40,9 +41,12 @@ public:
     QString GetGameDataPath() const;
     // True when path names a folder whose entries can be listed.
     static bool IsDirectory(const QString& path);
+    // The same for a path given as the system's bytes.
+    static bool IsDirectory(const std::string& path);
     // True when path names a regular file that can be opened for reading; never blocks (a
     // saved path naming a pipe is no file).
     static bool FileExists(const QString& path);
+    static bool FileExists(const std::string& path);
 
     // Set by the Stop button and by closing the main window, cleared when a run begins;
     // while set, every progress callback tells the engine to stop. The engine reads it from

@@ -6,6 +6,7 @@
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
+#include "NewTexturePath.h"
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
@@ -89,10 +90,6 @@ constexpr char kPatternsKey[] = "patterns";
 constexpr uint32_t kRecordTicked = 1;
 constexpr unsigned kRecordLocationShift = 1;
 constexpr uint32_t kRecordLocationMask = 7;
-
-std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // The little-endian 32-bit word at the start of data.
 bool ReadWord(const std::vector<BYTE>& data, uint32_t& word) {
@@ -224,6 +221,14 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     for (const auto& [id, handler] : handlers) {
         connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
     }
+    constexpr ButtonName kButtonNames[] = {
+        {IDC_MULTI_SOURCE_BROWSE, "Choose the source folder"},
+        {IDC_MULTI_DEST_BROWSE, "Choose the destination folder"},
+        {IDC_MULTI_SWAP, "Swap the folders"},
+        {IDC_MULTI_ADD, "Add a rule"},
+        {IDC_MULTI_REMOVE, "Remove the selected rule"},
+    };
+    NameButtons(kButtonNames);
     // Every change of the list decides anew whether "-" has a row to delete.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMultiPage::UpdateRemoveButton);
@@ -246,8 +251,7 @@ void CMultiPage::LoadSettings(HKEY key) {
         switch (value.kind) {
         case SettingKind::FolderText:
             if (QueryString(key, value.name, text)) {
-                GetDlgItemAs<CPathEdit>(this, value.controlId)
-                    ->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+                GetDlgItemAs<CPathEdit>(this, value.controlId)->SetBytes(text);
             }
             break;
         case SettingKind::Flag:
@@ -279,8 +283,7 @@ void CMultiPage::SaveSettings(HKEY key) {
     for (const SettingValue& value : kSettings) {
         switch (value.kind) {
         case SettingKind::FolderText:
-            SetString(key, value.name,
-                      Bytes(GetDlgItemAs<CPathEdit>(this, value.controlId)->text()));
+            SetString(key, value.name, GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
             break;
         case SettingKind::Flag:
             SetDword(key, value.name, this->*value.flag);
@@ -308,7 +311,7 @@ void CMultiPage::SaveSettings(HKEY key) {
 
 void CMultiPage::OnBrowseSource() {
     std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, Bytes(m_source->text()).c_str(), folder.data(), kFolderBufferSize,
+    if (BrowseForFolder(this, m_source->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select source directory.")) {
         m_source->setText(QFile::decodeName(folder.data()));
     }
@@ -316,17 +319,17 @@ void CMultiPage::OnBrowseSource() {
 
 void CMultiPage::OnBrowseDest() {
     std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, Bytes(m_dest->text()).c_str(), folder.data(), kFolderBufferSize,
+    if (BrowseForFolder(this, m_dest->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select destination directory.")) {
         m_dest->setText(QFile::decodeName(folder.data()));
     }
 }
 
 void CMultiPage::OnSwapFolders() {
-    const QString source = m_source->text();
-    const QString dest = m_dest->text();
-    m_source->setText(dest);
-    m_dest->setText(source);
+    const std::string source = m_source->Bytes();
+    const std::string dest = m_dest->Bytes();
+    m_source->SetBytes(dest);
+    m_dest->SetBytes(source);
 }
 
 void CMultiPage::OnAddRule() {
@@ -397,8 +400,12 @@ void CMultiPage::Run(bool preview) {
     }
     // A cell still being edited takes part with what was typed.
     m_rules->EndEdit(false);
-    const std::string source = Bytes(m_source->text());
-    const std::string dest = Bytes(m_dest->text());
+    // Before anything is created or written.
+    if (!CheckRuleReplacements(CollectRules())) {
+        return;
+    }
+    const std::string source = m_source->Bytes();
+    const std::string dest = m_dest->Bytes();
     // A preview creates nothing, so it asks nothing.
     const auto mayCreate = [this, preview] {
         return preview || m_bWarnCreateDir == 0 ||

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <utility>
+
 CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_model(this) {
     setAccessibleName(QStringLiteral("Replacements"));
     setModel(&m_model);
@@ -69,13 +72,35 @@ bool CRuleListCtrl::PreTranslateMessage(QEvent* event) {
 
 void CRuleListCtrl::EditorOpened(QComboBox* combo) {
     m_combo = combo;
-    // A choice, by click or arrow key, is taken at once.
+    // A choice by a click, or by Enter in the open list, is taken at once; the arrow keys on
+    // the closed field only move it (below), and Enter there takes it.
     connect(combo, &QComboBox::activated, this, [this] { EndEdit(false); });
+    combo->installEventFilter(this);
     // The open list is a window of its own, so its keys pass by the pre-translation.
     combo->view()->installEventFilter(this);
 }
 
 bool CRuleListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && m_combo != nullptr && watched == m_combo) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int last = m_combo->count() - 1;
+        const int current = m_combo->currentIndex();
+        int moved = -1;
+        if (key == Qt::Key_Up || key == Qt::Key_Left) {
+            moved = std::max(0, current - 1);
+        } else if (key == Qt::Key_Down || key == Qt::Key_Right) {
+            moved = std::min(last, current + 1);
+        } else if (key == Qt::Key_Home || key == Qt::Key_PageUp) {
+            moved = 0;
+        } else if (key == Qt::Key_End || key == Qt::Key_PageDown) {
+            moved = last;
+        }
+        if (moved >= 0) {
+            // Moved without the activation that would take the choice.
+            m_combo->setCurrentIndex(moved);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && m_combo != nullptr && watched == m_combo->view()) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             EndEdit(true);
@@ -104,8 +129,17 @@ void CRuleListCtrl::OpenCell(const QModelIndex& index) {
     }
 }
 
+void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_bInDoubleClick = true;
+    CInPlaceListView::mouseDoubleClickEvent(event);
+}
+
 void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    CInPlaceListView::mouseReleaseEvent(event);
+    // With an editor open the view would hand the release to the cell's delegate, which
+    // toggles a check box under it.
+    if (!std::exchange(m_bInDoubleClick, false) || state() != EditingState) {
+        CInPlaceListView::mouseReleaseEvent(event);
+    }
     if (m_bDropDownOnRelease) {
         m_bDropDownOnRelease = false;
         if (m_combo != nullptr) {

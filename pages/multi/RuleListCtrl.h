@@ -49,6 +49,9 @@ protected:
     bool KeepChoice() override;
     void ForgetEditor() override;
 
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The release that ends a double-click is no click of its own: the check box toggled at
+    // the double-click's first click and does not toggle back under the editor it opened.
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,4 +59,6 @@ private:
     CRuleListModel m_model;
     // The drop-down opened by a double-click shows its list at the button's release.
     bool m_bDropDownOnRelease = false;
+    // Between a double-click and the release of its button.
+    bool m_bInDoubleClick = false;
 };

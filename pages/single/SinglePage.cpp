@@ -1,8 +1,10 @@
 #include "SinglePage.h"
 
+#include "FailureReason.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
+#include "NewTexturePath.h"
 #include "NifRewriter.h"
 #include "PageRun.h"
 #include "PathEdit.h"
@@ -55,14 +57,6 @@ constexpr PageValue kValues[] = {
     {"scpop", ValueKind::Flag, nullptr},
 };
 
-QString DecodeText(ValueKind kind, const QByteArray& bytes) {
-    return kind == ValueKind::FileName ? QFile::decodeName(bytes) : QString::fromLatin1(bytes);
-}
-
-QByteArray EncodeText(ValueKind kind, const QString& text) {
-    return kind == ValueKind::FileName ? QFile::encodeName(text) : text.toLatin1();
-}
-
 // A file picker starts at the named file, or in the game's data folder when none is named.
 void StartAt(QFileDialog& dialog, const QString& file) {
     if (!file.isEmpty()) {
@@ -72,8 +66,12 @@ void StartAt(QFileDialog& dialog, const QString& file) {
     }
 }
 
-std::string FileName(const QString& text) {
-    return QFile::encodeName(text).toStdString();
+// The engine's failure lines name the file but not always the cause: the pane adds the reason
+// that the command line prints on standard error. The reason is kept by the run's thread.
+void LogFailureReason(const std::string& reason) {
+    if (!reason.empty()) {
+        LogPrintf("%s\n", reason.c_str());
+    }
 }
 
 } // namespace
@@ -108,6 +106,11 @@ void CSinglePage::OnInitDialog() {
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
+    constexpr ButtonName kButtonNames[] = {
+        {IDC_SINGLE_SOURCE_BROWSE, "Choose the source file"},
+        {IDC_SINGLE_DEST_BROWSE, "Choose the destination file"},
+    };
+    NameButtons(kButtonNames);
     // The prefix becomes part of texture paths, which are Latin-1.
     m_editPrefix->setValidator(new CLatin1Validator(m_editPrefix));
 
@@ -176,6 +179,7 @@ void CSinglePage::ClearTextures() {
     m_textures.clear();
     m_sourceLengths.clear();
     m_sourceStamp = {};
+    m_strListedSource.clear();
 }
 
 bool CSinglePage::LoadTextureList() {
@@ -183,18 +187,21 @@ bool CSinglePage::LoadTextureList() {
     if (!run.Owned()) {
         return false;
     }
-    const QString text = m_editSource->text();
-    if (text.isEmpty()) {
+    const std::string source = m_editSource->Bytes();
+    if (source.empty()) {
         LogPrintf("No source file selected.\n");
         return false;
     }
     ClearTextures();
-    const std::string source = FileName(text);
     // Taken before the file is read: a change while it is read then shows at the Replace.
     const FileStamp stamp = FileStamp::Of(source);
+    std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return CNifRewriter(&progress).ListTextures(source, m_textures);
+            ClearFailureReason();
+            const RunResult listed = CNifRewriter(&progress).ListTextures(source, m_textures);
+            reason = FailureReason();
+            return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
     if (result != RunDone) {
@@ -203,6 +210,8 @@ bool CSinglePage::LoadTextureList() {
         m_textures.clear();
         if (result == RunCancelled) {
             LogPrintf("Aborted.\n");
+        } else {
+            LogFailureReason(reason);
         }
         return false;
     }
@@ -216,6 +225,7 @@ bool CSinglePage::LoadTextureList() {
     }
     m_list->SetTextures(std::move(rows));
     m_sourceStamp = stamp;
+    m_strListedSource = source;
     m_progress->setValue(0);
     LogPrintf("Operation completed successfully.\n");
     return true;
@@ -228,13 +238,13 @@ void CSinglePage::OnReplace() {
     }
     // A path still being edited is written as typed.
     m_list->EndEdit(false);
-    const QString sourceText = m_editSource->text();
-    const QString destText = m_editDest->text();
-    if (sourceText.isEmpty()) {
+    const std::string source = m_editSource->Bytes();
+    const std::string destination = m_editDest->Bytes();
+    if (source.empty()) {
         LogPrintf("No source file selected!\n");
         return;
     }
-    if (destText.isEmpty()) {
+    if (destination.empty()) {
         LogPrintf("No destination file selected!\n");
         return;
     }
@@ -242,27 +252,52 @@ void CSinglePage::OnReplace() {
         LogPrintf("File has no external texture references!\n");
         return;
     }
-    const std::string source = FileName(sourceText);
-    const std::string destination = FileName(destText);
     // The offsets are only good for the file they were taken from, unchanged. A source that
     // cannot be examined is left to the run, which says why it cannot be read.
     const FileStamp sourceNow = FileStamp::Of(source);
+    if (source != m_strListedSource && !sourceNow.SameFile(m_sourceStamp)) {
+        LogPrintf("The source file is not the one listed: press Enter to list it!\n");
+        return;
+    }
     if (sourceNow.valid && !(sourceNow == m_sourceStamp)) {
         LogPrintf("Source file has changed since it was listed!\n");
         return;
     }
     const bool overSource = sourceNow.SameFile(FileStamp::Of(destination));
+    // Every new path is checked before the table takes any; a path kept as listed is the file's.
+    std::vector<std::string> paths(m_textures.size());
     for (size_t i = 0; i < m_textures.size(); ++i) {
-        m_textures[i].path = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        paths[i] = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        if (paths[i] != m_textures[i].path &&
+            !CheckNewTexturePath("The new path of entry " + std::to_string(i), paths[i])) {
+            return;
+        }
     }
+    // The paths the run replaces, for the rows' tool tips once it has succeeded.
+    std::vector<std::pair<int, std::string>> replaced;
+    for (size_t i = 0; i < m_textures.size(); ++i) {
+        if (paths[i] != m_textures[i].path) {
+            replaced.emplace_back(static_cast<int>(i), m_textures[i].path);
+        }
+        m_textures[i].path = std::move(paths[i]);
+    }
+    std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
+            ClearFailureReason();
+            const RunResult replaced =
+                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
+            reason = FailureReason();
+            return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
+        }
+        for (const auto& [row, old] : replaced) {
+            m_list->Model().NoteReplaced(
+                row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
         }
         LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
@@ -274,6 +309,8 @@ void CSinglePage::OnReplace() {
         m_progress->setValue(0);
     } else if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
+    } else {
+        LogFailureReason(reason);
     }
 }
 
@@ -310,9 +347,15 @@ void CSinglePage::LoadSettings(HKEY key) {
         }
         CPathEdit* edit = this->*value.edit;
         if (std::string text; QueryString(key, value.name, text)) {
-            edit->setText(DecodeText(value.kind, QByteArray::fromStdString(text)));
+            if (value.kind == ValueKind::FileName) {
+                edit->SetBytes(text);
+            } else {
+                edit->setText(
+                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            }
         }
-        if (edit == m_editSource && !edit->text().isEmpty() && CToolApp::FileExists(edit->text())) {
+        if (edit == m_editSource && !edit->text().isEmpty() &&
+            CToolApp::FileExists(edit->Bytes())) {
             // A start-up whose listing succeeded shows an empty log.
             if (LoadTextureList()) {
                 ClearLog();
@@ -332,7 +375,9 @@ void CSinglePage::SaveSettings(HKEY key) {
             SetDword(key, value.name, static_cast<uint32_t>(m_bCompletePopup));
             continue;
         }
+        const CPathEdit* edit = this->*value.edit;
         SetString(key, value.name,
-                  EncodeText(value.kind, (this->*value.edit)->text()).toStdString());
+                  value.kind == ValueKind::FileName ? edit->Bytes()
+                                                    : edit->text().toLatin1().toStdString());
     }
 }

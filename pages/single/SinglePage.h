@@ -60,6 +60,8 @@ private:
     // The listed file as it was when the table was taken from it, refreshed when a Replace
     // writes over it: a Replace refuses a source that no longer matches.
     FileStamp m_sourceStamp;
+    // The source text's bytes at that listing: another text naming another file is refused.
+    std::string m_strListedSource;
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
     void ShowProgress(const RunReport& report);

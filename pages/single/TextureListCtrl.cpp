@@ -2,10 +2,15 @@
 
 #include "FileDialogFilter.h"
 #include "InPlaceEditDelegate.h"
+#include "Log.h"
+#include "NewTexturePath.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -86,6 +91,13 @@ void CTextureListCtrl::OpenCell(const QModelIndex& index) {
     }
 }
 
+QModelIndex CTextureListCtrl::KeyboardCell(const QModelIndex& current) const {
+    if (current.isValid() && current.column() == CTextureListModel::ColNum) {
+        return current.siblingAtColumn(CTextureListModel::ColTexture);
+    }
+    return current;
+}
+
 void CTextureListCtrl::OpenEditor(const QModelIndex& index) {
     edit(index);
     if (m_edit != nullptr) {
@@ -106,9 +118,50 @@ void CTextureListCtrl::PickImageFile(int row) {
         // Only the name counts; the folders it lay in are dropped.
         const QString path = dialog.selectedFiles().value(0);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        SetItemText(row, m_strPrefix + name);
+        // The name is the system's (UTF-8), so it is checked, and shown, as a name.
+        const QByteArray nameBytes = QFile::encodeName(name);
+        const std::string nameProblem =
+            NewTexturePathProblem("The name of the image file \"" + nameBytes.toStdString() + "\"",
+                                  nameBytes.toStdString());
+        if (!nameProblem.empty()) {
+            LogPrintf("%s!\n", nameProblem.c_str());
+        } else if (CheckNewTexturePath("The prefix", m_strPrefix.toLatin1().toStdString())) {
+            SetItemText(row, m_strPrefix + name);
+        }
     }
     viewport()->update();
+}
+
+QString CTextureListCtrl::CellToolTip(const QModelIndex& index) const {
+    if (index.column() != CTextureListModel::ColTexture) {
+        return {};
+    }
+    QStringList lines;
+    const QString text = index.data().toString();
+    // The delegate's margins on either side of the text.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width()) {
+        lines.append(text);
+    }
+    if (const QString replaced = index.data(Qt::ToolTipRole).toString(); !replaced.isEmpty()) {
+        lines.append(replaced);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool CTextureListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return CInPlaceListView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (const QString tip = CellToolTip(index); !tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void CTextureListCtrl::showEvent(QShowEvent* event) {

@@ -28,6 +28,10 @@ public:
     QString GetItemText(int row) const { return m_model.Text(row); }
     bool SetItemText(int row, const QString& text) { return m_model.SetText(row, text); }
 
+    // The tool tip of a cell, empty for none: a Texture cell's whole path when the cell cuts it
+    // off, and the path a Replace changed.
+    QString CellToolTip(const QModelIndex& index) const;
+
     // Put in front of a picked image file's name; the page keeps it equal to its prefix edit.
     QString m_strPrefix;
 
@@ -37,7 +41,11 @@ protected:
     void OpenCell(const QModelIndex& index) override;
     // The columns fill the client width.
     void FitColumns() override;
+    // The keyboard opens a row's path from its number too.
+    QModelIndex KeyboardCell(const QModelIndex& current) const override;
     void showEvent(QShowEvent* event) override;
+    // Shows CellToolTip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OpenEditor(const QModelIndex& index);

@@ -11,8 +11,17 @@ int CTextureListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CTextureListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_texts.size() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!index.isValid() || index.row() >= m_texts.size()) {
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        const QString old = m_replaced.value(index.row());
+        if (index.column() != ColTexture || old.isNull()) {
+            return {};
+        }
+        return QStringLiteral("Before the last Replace: ") + old;
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return {};
     }
     switch (index.column()) {
@@ -61,6 +70,7 @@ bool CTextureListModel::setData(const QModelIndex& index, const QVariant& value,
 void CTextureListModel::SetTexts(QStringList texts) {
     beginResetModel();
     m_texts = std::move(texts);
+    m_replaced = QStringList(m_texts.size(), QString());
     endResetModel();
 }
 
@@ -72,4 +82,13 @@ bool CTextureListModel::SetText(int row, const QString& text) {
     const QModelIndex cell = index(row, ColTexture);
     emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
     return true;
+}
+
+void CTextureListModel::NoteReplaced(int row, const QString& old) {
+    if (row < 0 || row >= m_replaced.size()) {
+        return;
+    }
+    m_replaced[row] = old;
+    const QModelIndex cell = index(row, ColTexture);
+    emit dataChanged(cell, cell, {Qt::ToolTipRole});
 }

@@ -30,7 +30,12 @@ public:
     QString Text(int row) const { return m_texts.value(row); }
     // False when the row does not exist or the text is not Latin-1.
     bool SetText(int row, const QString& text);
+    // A Replace gave the row a new path instead of old: the Texture cell's tool tip says so
+    // until the rows are set anew.
+    void NoteReplaced(int row, const QString& old);
 
 private:
     QStringList m_texts;
+    // By row: the path before the last Replace changed it, null when it did not.
+    QStringList m_replaced;
 };

@@ -27,11 +27,16 @@ TEST_F(CommandLine, RejectsMalformedArguments) {
         {{"replace", "a.nif", "b.nif", "1"}, "INDEX=PATH"},
         {{"replace", "a.nif", "b.nif", "99999999999=y"}, "INDEX=PATH"},
         {{"replace", "a.nif", "b.nif", "1=a", "1=b"}, "given twice"},
+        {{"replace", "a.nif", "b.nif", "1=\xfc.dds"},
+         "the PATH of 1=\xfc.dds holds the byte 0xFC, which is not a path character"},
+        {{"replace", "a.nif", "b.nif", "0=a/b.dds"}, "holds the byte 0x2F"},
         {{"batch", "src", "dst"}, "at least one RULE"},
         {{"batch", "src", "dst", "--only-modified"}, "at least one RULE"},
         {{"batch", "src", "dst", "--anywhere", "a"}, "PATTERN and a REPLACEMENT"},
         {{"batch", "src", "dst", "--end", "", "x"}, "PATTERN of --end is empty"},
         {{"batch", "src", "dst", "--middle", "a", "b"}, "unknown option"},
+        {{"batch", "src", "dst", "--end", ".tga", "\xc3\xa9.dds"},
+         "the REPLACEMENT of --end .tga holds the byte 0xC3, which is not a path character"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
@@ -46,12 +51,12 @@ TEST(CommandLineParse, ReplaceTakesIndexedPathsAsBytes) {
     ReplaceRequest request;
     std::string error;
     ASSERT_TRUE(
-        ParseReplaceArgs({"in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=\xe9.dds"}, request, error))
+        ParseReplaceArgs({"in.nif", "out.nif", "2=a=b\\c.dds", "0=", "1=~.dds"}, request, error))
         << error;
     EXPECT_EQ(request.source, "in.nif");
     EXPECT_EQ(request.destination, "out.nif");
     const std::vector<std::pair<uint32_t, std::string>> expected = {
-        {2, "a=b\\c.dds"}, {0, ""}, {1, "\xe9.dds"}};
+        {2, "a=b\\c.dds"}, {0, ""}, {1, "~.dds"}};
     EXPECT_EQ(request.newPaths, expected);
 }
 

@@ -82,6 +82,15 @@ TEST_F(CommandsTest, ReplaceRefusalsWriteNothing) {
     EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "3=x.dds"}), kExitUsage);
     EXPECT_NE(Err().find("there is no entry 3"), std::string::npos) << Err();
     EXPECT_FALSE(fs::exists(P("out.nif")));
+    // A byte that is no path character would end every later scan of the written file.
+    EXPECT_EQ(Run({"replace", P("m.nif"), P("out.nif"), "0=\xfcn\xef.dds"}), kExitUsage);
+    EXPECT_NE(Err().find("holds the byte 0xFC, which is not a path character"), std::string::npos)
+        << Err();
+    EXPECT_FALSE(fs::exists(P("out.nif")));
+    fs::create_directory(P("src"));
+    WriteFile("src/a.nif", Model());
+    EXPECT_EQ(Run({"batch", P("src"), P("dst"), "--anywhere", "tex", "t\xe9x"}), kExitUsage);
+    EXPECT_FALSE(fs::exists(P("dst")));
 }
 
 TEST_F(CommandsTest, ReplaceShowsTheListingFailureOnStandardError) {

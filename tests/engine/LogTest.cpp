@@ -43,6 +43,18 @@ TEST(LogTest, LineBuiltFromSeveralCalls) {
     EXPECT_EQ(log.Text(), "rocks.nif copied.\n2 of 3\n");
 }
 
+TEST(LogTest, HeldTextKeepsTheKindOfEachPiece) {
+    CLogRecorder log;
+    std::string held = "a.nif";
+    HoldTextureText(held, "\n  caf\xe9.dds => b.dds\n");
+    held += " copied.\n";
+    HoldTextureText(held, "");
+    AppendHeldText(log, held);
+    EXPECT_EQ(log.Text(), "a.nif\n  caf\xe9.dds => b.dds\n copied.\n");
+    EXPECT_EQ(log.TextureText(), "\n  caf\xe9.dds => b.dds\n");
+    EXPECT_EQ(log.Calls().size(), 3u);
+}
+
 TEST(LogTest, ClearLogClearsTheInstalledSink) {
     CLogRecorder log;
     LogPrintf("line\n");

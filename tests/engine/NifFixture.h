@@ -77,17 +77,25 @@ public:
         m_calls.emplace_back(text);
         m_text += text;
     }
+    void AppendTextureText(const char* text) override {
+        m_textureText += text;
+        Append(text);
+    }
     void Clear() override {
         ++m_clears;
         m_text.clear();
+        m_textureText.clear();
     }
 
     const std::string& Text() const { return m_text; }
+    // The part of Text() logged as text with texture paths.
+    const std::string& TextureText() const { return m_textureText; }
     const std::vector<std::string>& Calls() const { return m_calls; }
     int Clears() const { return m_clears; }
 
 private:
     std::string m_text;
+    std::string m_textureText;
     std::vector<std::string> m_calls;
     int m_clears = 0;
 };

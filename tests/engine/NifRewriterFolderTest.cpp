@@ -84,6 +84,9 @@ TEST_F(NifRewriterFolderTest, LogsEveryFileWithItsOutcome) {
         CScriptedProgress progress;
         EXPECT_EQ(Run(progress, c.onlyModified), RunChanged);
         EXPECT_EQ(m_log.Text(), c.log);
+        EXPECT_EQ(m_log.TextureText(), "  textures\\rock.dds => tex\\rock.dds\n"
+                                       "  textures\\tree.tga => tex\\tree.tga\n"
+                                       "  textures\\sky.png => tex\\sky.png\n");
         EXPECT_EQ(Written(), c.written);
         EXPECT_EQ(m_folder.Read("dst/a.nif"), kFirstRebuilt);
         EXPECT_EQ(m_folder.Read("dst/c.nif"), kThirdRebuilt);

@@ -135,6 +135,8 @@ TEST_F(NifRewriterSingleTest, ReplacingOneEntryChangesOnlyThatReference) {
                             "Replacing textures.\n"
                             "  textures\\b.tga => new\\longer\\b.dds\n"
                             "Writing output.\n");
+    // The pane shows the paths' bytes as Latin-1, the file names as the system's.
+    EXPECT_EQ(m_log.TextureText(), "  textures\\b.tga => new\\longer\\b.dds\n");
     const uint64_t n = kModel.size();
     EXPECT_EQ(progress.Reports(), (std::vector<ProgressReport>{{0, 1, 0.0f},
                                                                {0, 1, 0.0f},

@@ -89,6 +89,7 @@ private slots:
     void appendingInPiecesDecidesAsTheWholeText();
     void typingRechecksBars();
     void ctrlASelectsAll();
+    void logPrintfReachesPane_data();
     void logPrintfReachesPane();
 };
 
@@ -375,14 +376,39 @@ void TestLogEdit::ctrlASelectsAll() {
     QVERIFY(edit.textCursor().hasSelection());
 }
 
+void TestLogEdit::logPrintfReachesPane_data() {
+    QTest::addColumn<QByteArray>("name");    // logged with LogPrintf
+    QTest::addColumn<QByteArray>("texture"); // logged with LogTexturePrintf
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ASCII") << QByteArray("rocks.nif") << QByteArray("tex\\a.dds")
+                           << QStringLiteral("rocks.nif|tex\\a.dds");
+    QTest::newRow("UTF-8 name, Latin-1 path")
+        << QByteArray("M\xc3\xb6rk\xc3\xb6/st\xc3\xbchl.nif") << QByteArray("\xc3\xbc.dds")
+        << QStringLiteral("M\u00f6rk\u00f6/st\u00fchl.nif|\u00c3\u00bc.dds");
+    QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x98\x80.nif") << QByteArray("a")
+                                         << QStringLiteral("\U0001F600.nif|a");
+    QTest::newRow("bytes of no character escaped")
+        << QByteArray("caf\xe9 \xc3 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xff")
+        << QByteArray("caf\xe9")
+        << QStringLiteral("caf\\xE9 \\xC3 \\xC0\\xAF \\xED\\xA0\\x80 "
+                          "\\xF4\\x90\\x80\\x80 \\xFF|caf\u00e9");
+    QTest::newRow("a character cut off at the end")
+        << QByteArray("z\xe2\x82") << QByteArray("") << QStringLiteral("z\\xE2\\x82|");
+}
+
 void TestLogEdit::logPrintfReachesPane() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, texture);
+    QFETCH(QString, shown);
+
     CLogEdit edit;
     SetLogSink(&edit);
     const auto uninstall = qScopeGuard([] { SetLogSink(nullptr); });
 
-    // Engine bytes cross byte for byte: 0xE9 is 'e' with an acute accent in Latin-1.
-    LogPrintf("%s %d\n", "caf\xe9", 7);
-    QTRY_COMPARE(edit.WindowText(), QStringLiteral("caf\u00e9 7\r\n"));
+    LogPrintf("%s|", name.constData());
+    LogTexturePrintf("%s\n", texture.constData());
+    QTRY_COMPARE(edit.WindowText(), shown + QStringLiteral("\r\n"));
 
     ClearLog();
     QCOMPARE(edit.WindowText(), QString());

@@ -11,6 +11,8 @@
 #include "TabCtrl.h"
 #include "Version.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -312,6 +314,58 @@ private slots:
         }
         QVERIFY(window->isVisible());
         QVERIFY(!ToolApp()->m_bStopRequested);
+    }
+
+    // Ctrl+Tab and Ctrl+Page Down go to the next tab, with Shift or Page Up to the one before,
+    // from wherever the focus is.
+    void keysSwitchTabs() {
+        auto window = Open();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* tab = window->findChild<CTabCtrl*>();
+        QWidget* multi = Page(window.get(), "MultiPage");
+        QWidget* single = Page(window.get(), "SinglePage");
+        QWidget* edit = GetDlgItem(multi, 1009);
+        edit->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int tab;
+        } steps[] = {
+            {Qt::Key_Tab, Qt::ControlModifier, 1},
+            {Qt::Key_Tab, Qt::ControlModifier, 0},
+            {Qt::Key_PageUp, Qt::ControlModifier, 1},
+            {Qt::Key_PageDown, Qt::ControlModifier, 0},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            QCOMPARE(tab->GetCurSel(), step.tab);
+            QCOMPARE(single->isVisible(), step.tab == 1);
+            QCOMPARE(multi->isVisible(), step.tab == 0);
+        }
+    }
+
+    // Every button whose text is a sign or nothing says what it does.
+    void signButtonsAreNamed() {
+        auto window = Open();
+        QVERIFY(window);
+        int named = 0;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            const QString text = button->text().remove(QLatin1Char('&'));
+            // The template's buttons; Qt's own (the tab strip's arrows) name themselves.
+            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) ||
+                !button->property("controlId").isValid()) {
+                continue;
+            }
+            QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+            QCOMPARE(button->toolTip(), button->accessibleName());
+            ++named;
+        }
+        QCOMPARE(named, 7);
+        QCOMPARE(GetDlgItem(Page(window.get(), "MultiPage"), 1014)->accessibleName(),
+                 QStringLiteral("Swap the folders"));
     }
 
     // Only the Multi page's folder edits take drops; the Single page's file edits do not.

@@ -89,6 +89,7 @@ private slots:
     void recordsLoad();
     void valuesOfOtherTypesKeepTheState();
     void longTextsRoundTrip();
+    void foldersOfAnotherEncodingKeepTheirBytes();
     void saveReplacesTheWholeRuleSet();
     void flagsAndCheckStateRoundTrip();
 };
@@ -253,6 +254,25 @@ void MultiPageSettingsTest::longTextsRoundTrip() {
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(reloaded.Rules().Row(i).pattern, pattern + QString::number(i));
         QCOMPARE(reloaded.Rules().Row(i).replacement, replacement);
+    }
+}
+
+void MultiPageSettingsTest::foldersOfAnotherEncodingKeepTheirBytes() {
+    const QByteArray source = "/srv/mod\xe8les/meshes";
+    {
+        Fixture fixture;
+        Set(fixture.key, "src_dir", REG_SZ, source + QByteArray(1, '\0'));
+        fixture.page.LoadSettings(fixture.key);
+        QCOMPARE(fixture.Edit(IDC_MULTI_SOURCE)->Bytes(), source.toStdString());
+        fixture.page.SaveSettings(fixture.key);
+        QCOMPARE(Query(fixture.key, "src_dir"), source + QByteArray(1, '\0'));
+        // Swapped, the bytes go along.
+        fixture.page.OnSwapFolders();
+        QCOMPARE(fixture.Edit(IDC_MULTI_DEST)->Bytes(), source.toStdString());
+        fixture.page.OnSwapFolders();
+        fixture.Edit(IDC_MULTI_SOURCE)->setText(QStringLiteral("/srv/typed"));
+        fixture.page.SaveSettings(fixture.key);
+        QCOMPARE(Query(fixture.key, "src_dir"), QByteArray("/srv/typed", 11));
     }
 }
 

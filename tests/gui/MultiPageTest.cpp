@@ -329,6 +329,14 @@ void MultiPageTest::refusals_data() {
                                                         << "@dest"
                                                         << "empty"
                                                         << "No replacements specified!\n";
+    // A replacement with a byte that is no path character would end every later scan.
+    QTest::newRow("replacement of no path characters")
+        << "@src"
+        << "@dest"
+        << "not path"
+        << "The replacement of the rule for \"tex\" \"t\u00e9x/\" holds the byte 0xE9, which is "
+           "not a path "
+           "character!\n";
 }
 
 void MultiPageTest::refusals() {
@@ -360,6 +368,9 @@ void MultiPageTest::refusals() {
         w.Click(IDC_MULTI_ADD);
     } else if (rules == "unchecked") {
         w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"), false);
+    } else if (rules == "not path") {
+        w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
+        w.AddRule(QStringLiteral("tex"), QStringLiteral("t\u00e9x/"), QStringLiteral("Anywhere"));
     } else {
         w.AddRule(QStringLiteral("a"), QString(), QStringLiteral("Anywhere"));
         w.AddRule(QString(), QStringLiteral("b"), QStringLiteral("Anywhere"));

@@ -276,6 +276,17 @@ void TestPathEdit::enterIsReportedToParent() {
     QCOMPARE(page.m_keys, QList<int>{Qt::Key_Escape});
     QCoreApplication::sendPostedEvents(edit);
     QCOMPARE(entered.count(), 2);
+
+    // Alt with a letter that no control takes does nothing; AltGr (Ctrl+Alt) still types.
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_M, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_7, Qt::AltModifier);
+    QCOMPARE(edit->text(), QStringLiteral("x"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("x"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_At, QStringLiteral("@"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(edit->text(), QStringLiteral("x@"));
 }
 
 VARNHOLD_GUI_TEST_MAIN(TestPathEdit)

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -84,6 +85,8 @@ private slots:
     void textEditEnds();
     void editorTakesOnlyLatin1();
     void doubleClickOnCheckBoxEditsPattern();
+    void keyboardOpensTheSelectedCell_data();
+    void keyboardOpensTheSelectedCell();
     void doubleClickBelowRowsCommitsAndOpensNothing();
     void dropDownOpensOverTheCellWithItsEntry();
     void dropDownTakesAChoiceAtOnce_data();
@@ -234,11 +237,54 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     host.AddRow(QStringLiteral("pat"), QStringLiteral("rep"), QStringLiteral("Anywhere"));
     const QRect cell = host.list->visualRect(host.list->Model().index(0, kPattern));
     const int indicator = host.list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
-    host.DoubleClick(QPoint(cell.left() + 3 + indicator / 2, cell.center().y()));
+    const QPoint box(cell.left() + 3 + indicator / 2, cell.center().y());
+    QVERIFY(host.list->GetCheck(0));
+    // A double-click toggles the box once, as its first click did, not back again. The
+    // events as the window system gives them: a click, then a press, the double-click and
+    // the release.
+    QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, box);
+    QTest::mousePress(host.list->viewport(), Qt::LeftButton, {}, box);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, box,
+                            host.list->viewport()->mapToGlobal(box), Qt::LeftButton, Qt::LeftButton,
+                            {});
+    QCoreApplication::sendEvent(host.list->viewport(), &doubleClick);
+    QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
+    QVERIFY(!host.list->GetCheck(0));
     QVERIFY(TextEditor(host.list) != nullptr);
     QCOMPARE(host.list->m_nEditItem, 0);
     QCOMPARE(host.list->m_nEditSubItem, kPattern);
     QCOMPARE(TextEditor(host.list)->text(), QStringLiteral("pat"));
+}
+
+void RuleListCtrlTest::keyboardOpensTheSelectedCell_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("F2") << int(Qt::Key_F2);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+void RuleListCtrlTest::keyboardOpensTheSelectedCell() {
+    QFETCH(int, key);
+    Host host;
+    host.AddRow(QStringLiteral("pat"), QStringLiteral("rep"), QStringLiteral("End"));
+    host.list->setFocus();
+    // No row selected: nothing opens.
+    QTest::keyClick(host.list, Qt::Key(key));
+    QVERIFY(TextEditor(host.list) == nullptr);
+    QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, host.Cell(0, kReplacement));
+    QTest::keyClick(host.list, Qt::Key(key));
+    QVERIFY(TextEditor(host.list) != nullptr);
+    QCOMPARE(host.list->m_nEditSubItem, kReplacement);
+    QTest::keyClicks(TextEditor(host.list), QStringLiteral("new"));
+    // Enter in the editor ends the edit and opens nothing anew.
+    QTest::keyClick(TextEditor(host.list), Qt::Key_Return);
+    QCOMPARE(host.list->GetItemText(0, kReplacement), QStringLiteral("new"));
+    QVERIFY(TextEditor(host.list) == nullptr);
+    // The arrow keys move to another cell of the row.
+    QTest::keyClick(host.list, Qt::Key_Right);
+    QTest::keyClick(host.list, Qt::Key(key));
+    QVERIFY(Combo(host.list) != nullptr);
+    QCOMPARE(Combo(host.list)->currentText(), QStringLiteral("End"));
+    QVERIFY(!host.dialog.result());
 }
 
 void RuleListCtrlTest::doubleClickBelowRowsCommitsAndOpensNothing() {
@@ -281,7 +327,7 @@ void RuleListCtrlTest::dropDownOpensOverTheCellWithItsEntry() {
 void RuleListCtrlTest::dropDownTakesAChoiceAtOnce_data() {
     QTest::addColumn<bool>("listOpen");
     QTest::newRow("arrow key and Enter in the open list") << true;
-    QTest::newRow("arrow key on the closed field") << false;
+    QTest::newRow("arrow key on the closed field, then Enter") << false;
 }
 
 void RuleListCtrlTest::dropDownTakesAChoiceAtOnce() {
@@ -297,8 +343,15 @@ void RuleListCtrlTest::dropDownTakesAChoiceAtOnce() {
         QCOMPARE(host.list->GetItemText(0, kLocation), QStringLiteral("Anywhere"));
         QTest::keyClick(view, Qt::Key_Return);
     } else {
+        // The arrow keys move the choice; Enter takes it.
         combo->hidePopup();
         QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(combo->currentText(), QStringLiteral("Beginning"));
+        QCOMPARE(host.list->GetItemText(0, kLocation), QStringLiteral("Anywhere"));
+        QVERIFY(Combo(host.list) != nullptr);
+        QTest::keyClick(combo, Qt::Key_Return);
     }
     QCOMPARE(host.list->GetItemText(0, kLocation), QStringLiteral("Beginning"));
     QVERIFY(Combo(host.list) == nullptr);

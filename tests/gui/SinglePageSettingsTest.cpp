@@ -17,6 +17,9 @@
 
 #include <memory>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace reg;
 
 namespace {
@@ -279,6 +282,32 @@ private slots:
         if (log.isEmpty()) {
             QCOMPARE(w.SettledLog(), QString());
         }
+    }
+
+    // File names that are no UTF-8 keep their bytes while the user leaves them be: the run
+    // reads and writes those files and the settings store them unchanged.
+    void namesOfAnotherEncodingKeepTheirBytes() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QByteArray folder = QFile::encodeName(m_files->path());
+        const QByteArray source = folder + "/mod\xe8le.nif";
+        const QByteArray dest = folder + "/mod\xe8le-out.nif";
+        // Qt's own file names would carry the byte 0xE8 as a replacement character.
+        QVERIFY(::rename(QFile::encodeName(CopyChair()).constData(), source.constData()) == 0);
+        Set("srcfile", REG_SZ, Text(source));
+        Set("dstfile", REG_SZ, Text(dest));
+        Window w;
+        QCOMPARE(w.List()->GetItemCount(), 5);
+        w.page->m_bCompletePopup = 0;
+        w.page->OnReplace();
+        QVERIFY(w.Log().endsWith(QStringLiteral("Operation completed successfully.\n")));
+        QVERIFY(::access(dest.constData(), F_OK) == 0);
+        w.window.SaveSettings();
+        QCOMPARE(Query("srcfile").data, Text(source));
+        QCOMPARE(Query("dstfile").data, Text(dest));
+        // An edited text is the text.
+        w.Dest()->setText(QStringLiteral("/tmp/other.nif"));
+        w.window.SaveSettings();
+        QCOMPARE(Query("dstfile").data, Text("/tmp/other.nif"));
     }
 
     // The destination and the flag come back whatever the lengths of the texts before them.

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <map>
 #include <memory>
@@ -58,7 +59,10 @@ struct Window : SinglePageWindow {
             return false;
         }
         QTest::keyClick(editor, Qt::Key_Delete);
-        QTest::keyClicks(editor, path);
+        // Key events with their text: QTest::keyClicks knows ASCII keys only.
+        for (const QChar c : path) {
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), {});
+        }
         QTest::keyClick(editor, Qt::Key_Return);
         return list->GetItemText(row) == path;
     }
@@ -408,15 +412,26 @@ private slots:
     // written; the rows stay.
     void changedSourceRefused_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("replaced by another file, same bytes") << QStringLiteral("rename");
-        QTest::newRow("rewritten in place, other size") << QStringLiteral("grow");
-        QTest::newRow("rewritten in place, same size") << QStringLiteral("touch");
-        QTest::newRow("edit names another file") << QStringLiteral("other");
+        QTest::addColumn<QString>("line");
+        const QString changed = QStringLiteral("Source file has changed since it was listed!\n");
+        QTest::newRow("replaced by another file, same bytes")
+            << QStringLiteral("rename") << changed;
+        QTest::newRow("rewritten in place, other size") << QStringLiteral("grow") << changed;
+        QTest::newRow("rewritten in place, same size") << QStringLiteral("touch") << changed;
+        QTest::newRow("edit names another file")
+            << QStringLiteral("other")
+            << QStringLiteral("The source file is not the one listed: press Enter to list it!\n");
+        QTest::newRow("edit names a missing file")
+            << QStringLiteral("missing")
+            << QStringLiteral("The source file is not the one listed: press Enter to list it!\n");
+        QTest::newRow("edit names the listed file otherwise, changed")
+            << QStringLiteral("same file") << changed;
     }
 
     void changedSourceRefused() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         QFETCH(QString, change);
+        QFETCH(QString, line);
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
@@ -436,19 +451,136 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
                                      QFileDevice::FileModificationTime));
-        } else {
+        } else if (change == QLatin1String("other")) {
             w.Source()->setText(CopyModel(QStringLiteral("oblivion_chair.nif"), "other.nif"));
+        } else if (change == QLatin1String("missing")) {
+            w.Source()->setText(FilePath(QStringLiteral("missing.nif")));
+        } else {
+            w.Source()->setText(m_files->path() + QStringLiteral("/./model.nif"));
+            QVERIFY(WriteFile(source, QByteArray(16, 'x') + bytes));
         }
         w.Replace();
-        QCOMPARE(w.Log(), QStringLiteral("Source file has changed since it was listed!\n"));
+        QCOMPARE(w.Log(), line);
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(w.List()->GetItemText(0), QStringLiteral("textures\\new.dds"));
+        if (change == QLatin1String("missing")) {
+            return;
+        }
         // Listed again, it goes through.
         w.EnterSource(w.Source()->text());
         QVERIFY(w.EditRow(0, QStringLiteral("textures\\new.dds")));
         w.Replace();
         QVERIFY(w.Log().endsWith(kDone));
         QVERIFY(QFile::exists(dest));
+    }
+
+    // A new path, a picked name or the prefix with a byte that is no path character would end
+    // every later scan of the written file: refused with a line that names it, nothing written.
+    void pathsOfNoPathCharactersRefused() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        const QString old = w.List()->GetItemText(1);
+        QVERIFY(w.EditRow(1, QStringLiteral("textures\\caf\u00e9.dds")));
+        w.Replace();
+        QCOMPARE(w.Log(),
+                 QStringLiteral("The new path of entry 1 \"textures\\caf\u00e9.dds\" holds "
+                                "the byte 0xE9, which is not a path character!\n"));
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(w.EditRow(1, old));
+
+        // Picked image files: the name is checked as the system's name, the prefix as a path.
+        const auto pick = [&](const QString& name) {
+            QVERIFY(WriteFile(FilePath(name), "dds"));
+            ModalAnswer answer([&](QWidget* box) {
+                auto* dialog = qobject_cast<QFileDialog*>(box);
+                dialog->selectFile(FilePath(name));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            QVERIFY(w.Settle());
+            w.log->Clear();
+            CTextureListCtrl* list = w.List();
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualRect(list->Model().index(2, 2)).center());
+            QVERIFY(answer.Answered());
+        };
+        const QString before = w.List()->GetItemText(2);
+        for (const auto& [name, line] :
+             {std::pair{QStringLiteral("\u00fcn\u00ef.dds"),
+                        QStringLiteral("The name of the image file \"\u00fcn\u00ef.dds\" holds the "
+                                       "byte 0xC3, which is not a path character!\n")},
+              std::pair{
+                  QStringLiteral("\u0449\u0438\u0442.dds"),
+                  QStringLiteral("The name of the image file \"\u0449\u0438\u0442.dds\" holds "
+                                 "the byte 0xD1, which is not a path character!\n")}}) {
+            pick(name);
+            QCOMPARE(w.Log(), line);
+            QCOMPARE(w.List()->GetItemText(2), before);
+        }
+        w.Prefix()->setText(QStringLiteral("tex\u00e8\\"));
+        pick(QStringLiteral("a.dds"));
+        QCOMPARE(w.Log(), QStringLiteral("The prefix \"tex\u00e8\\\" holds the byte 0xE8, which is "
+                                         "not a path character!\n"));
+        QCOMPARE(w.List()->GetItemText(2), before);
+        w.Prefix()->setText(QStringLiteral("tex\\"));
+        pick(QStringLiteral("a.dds"));
+        QCOMPARE(w.List()->GetItemText(2), QStringLiteral("tex\\a.dds"));
+
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(CliList(dest).size(), 5);
+    }
+
+    // A path cut off in its cell shows whole in the tool tip; after a Replace the changed row's
+    // tool tip keeps the old path, until the next listing.
+    void cellToolTips() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
+        CTextureListCtrl* list = w.List();
+        const auto tipAt = [list](int row) {
+            return list->CellToolTip(list->Model().index(row, 1));
+        };
+        const QString old0 = list->GetItemText(0);
+        const QString old1 = list->GetItemText(1);
+        QCOMPARE(tipAt(0), QString());
+        const QString longPath = QStringLiteral("textures\\") + QString(200, u'x') + ".dds";
+        QVERIFY(w.EditRow(0, longPath));
+        QVERIFY(w.EditRow(1, QStringLiteral("textures\\b.dds")));
+        QCOMPARE(tipAt(0), longPath);
+        w.Replace();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(tipAt(0), longPath + QStringLiteral("\nBefore the last Replace: ") + old0);
+        // As the mouse resting on the cell shows it.
+        const QRect cell = list->visualRect(list->Model().index(0, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tipAt(0));
+        QCOMPARE(tipAt(1), QStringLiteral("Before the last Replace: ") + old1);
+        QCOMPARE(tipAt(2), QString());
+        w.EnterSource(source);
+        QCOMPARE(tipAt(1), QString());
+    }
+
+    // File and folder names show as the system's names; the bytes of no character escaped.
+    void namesShowAsTheSystemsNames() {
+        QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("M\u00f6rk\u00f6")));
+        const QByteArray folder = QFile::encodeName(FilePath(QStringLiteral("M\u00f6rk\u00f6")));
+        Window w;
+        w.EnterSource(QFile::decodeName(folder + "/st\xc3\xbchl.nif"));
+        QVERIFY(w.Log().contains(QStringLiteral("Could not open file \"") +
+                                 FilePath(QStringLiteral("M\u00f6rk\u00f6/st\u00fchl.nif")) +
+                                 QStringLiteral("\"!\n")));
+        QVERIFY(!w.Log().contains(QStringLiteral("\u00c3")));
     }
 
     void refusalLines_data() {
@@ -485,17 +617,25 @@ private slots:
     void failedListingThenReplace_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("log");
-        QTest::newRow("missing file") << QByteArray() << QString();
-        QTest::newRow("empty file") << QByteArray("") << QString();
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file")
+            << QByteArray() << QString() << QStringLiteral("No such file or directory");
+        QTest::newRow("empty file")
+            << QByteArray("") << QString() << QStringLiteral("the file is empty");
         QTest::newRow("no reference")
             << QByteArray("plain bytes")
-            << QStringLiteral("Reading file.\nSearching for textures.\n") + kDone;
+            << QStringLiteral("Reading file.\nSearching for textures.\n") + kDone << QString();
+        // A length field that reaches past the end: the listing fails after its phase line.
+        QTest::newRow("truncated")
+            << QByteArray("\x30\0\0\0tex\\a.dds\0\0", 15) << QString()
+            << QStringLiteral("the texture path at offset 0 runs past the end of the file");
     }
 
     void failedListingThenReplace() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         QFETCH(QByteArray, content);
         QFETCH(QString, log);
+        QFETCH(QString, reason);
         const QString model = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
@@ -512,8 +652,9 @@ private slots:
         if (!log.isEmpty()) {
             QCOMPARE(w.Log(), log);
         } else {
-            // The engine says why; the page adds nothing.
+            // The engine names the file; the page adds what was wrong with it.
             QVERIFY(w.Log().startsWith(QStringLiteral("Reading file.\n")));
+            QVERIFY(w.Log().endsWith(other + QStringLiteral(": ") + reason + QStringLiteral("\n")));
             QVERIFY(!w.Log().contains(kDone));
             QVERIFY(!w.Log().contains(QStringLiteral("Aborted.")));
         }

@@ -107,6 +107,8 @@ TEST(GameDataPathTest, MapsWindowsPathsIntoThePrefix) {
     fs::create_directories(linked + "/drive_c");
     fs::create_directories(linked + "/dosdevices");
     fs::create_directory_symlink("../drive_c", linked + "/dosdevices/c:");
+    // A link to a folder outside the prefix, which need not exist.
+    fs::create_directory_symlink("/srv/mods/", linked + "/dosdevices/e:");
     fs::create_directories(plain + "/drive_c");
 
     struct Case {
@@ -115,7 +117,9 @@ TEST(GameDataPathTest, MapsWindowsPathsIntoThePrefix) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"C:\\Games\\Oblivion\\Data", linked, linked + "/dosdevices/c:/Games/Oblivion/Data"},
+        {"C:\\Games\\Oblivion\\Data", linked, linked + "/drive_c/Games/Oblivion/Data"},
+        {"c:\\", linked + "/", linked + "/drive_c/"},
+        {"E:\\Mods", linked, "/srv/mods/Mods"},
         {"C:\\Games\\Oblivion\\Data", plain, plain + "/drive_c/Games/Oblivion/Data"},
         {"c:\\Games", plain + "/", plain + "/drive_c/Games"},
         {"D:\\Games\\Data", plain, plain + "/dosdevices/d:/Games/Data"},

@@ -14,6 +14,6 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev dpkg-dev file
-    fonts-dejavu-core clang libclang-rt-14-dev)
+    fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev liblz4-dev)
 # The install check validates the desktop entry, the metainfo and the .deb with these.
 PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-// Small model-like inputs, each on one of the scanner's edge cases, led by the rule header the
-// fuzz target reads from the first bytes.
+// The seeds of the target this is linked into. The model target's (FuzzSeeds.cpp): small
+// model-like inputs, each on one of the scanner's edge cases, led by the rule header the fuzz
+// target reads from the first bytes. The archive target's (BsaFuzzSeeds.cpp): small archives.
 std::vector<std::vector<uint8_t>> FuzzSeeds();

@@ -2,6 +2,7 @@
 // listing and replacement. Every property checked here holds for any input; a failed check aborts
 // with a line that names it, so that the fuzzer keeps the input that broke it.
 #include "ByteOrder.h"
+#include "FuzzScratch.h"
 #include "NifHeader.h"
 #include "NifRewriter.h"
 #include "TextureScanner.h"
@@ -20,49 +21,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Check(bool holds, const char* property) {
-    if (!holds) {
-        std::fprintf(stderr, "varnhold fuzz: %s\n", property);
-        std::abort();
-    }
-}
-
-// One folder per process for the files the single-file runs need, so that parallel fuzzing
-// processes never share them.
-class CScratchFolder {
-public:
-    CScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "varnhold-fuzz-XXXXXX").string();
-        Check(::mkdtemp(pattern.data()) != nullptr, "no scratch folder could be created");
-        m_path = pattern;
-    }
-    ~CScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-
-    std::string File(const char* name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-const CScratchFolder& Scratch() {
-    static const CScratchFolder folder;
-    return folder;
-}
-
-// A new file each time: ext4 writes a truncated file back to disk when it is closed.
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::filesystem::remove(path);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Check(static_cast<bool>(out.flush()), "the input could not be written to a scratch file");
-}
 
 std::optional<Bytes> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);

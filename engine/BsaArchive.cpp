@@ -309,8 +309,11 @@ bool CBsaArchive::Open(const std::string& path, std::string& error) {
         }
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* file = records.Take(kFileRecordSize);
-            const auto end = static_cast<const uint8_t*>(
-                std::memchr(names.data() + nameAt, 0, names.size() - nameAt));
+            // An empty block has no data pointer to search from.
+            const auto end = nameAt < names.size()
+                                 ? static_cast<const uint8_t*>(
+                                       std::memchr(names.data() + nameAt, 0, names.size() - nameAt))
+                                 : nullptr;
             if (end == nullptr) {
                 return Fail(error, "the file name block holds fewer names than the " +
                                        Counted(fileCount, "files") + " the header gives");

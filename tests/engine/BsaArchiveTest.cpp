@@ -132,6 +132,7 @@ TEST(BsaArchiveTest, DamagedArchivesFailWithTheirName) {
             damages.push_back({"a folder name's length", at, 0xFF, true, false});
             damages.push_back({"a folder name's length", at, 0, true, false});
         }
+        damages.push_back({"file names length", 28, 0, false, false});
         damages.push_back({"the version", 4, 106, false, false});
         damages.push_back({"the file id", 0, 0x00415343, false, false});
         damages.push_back({"the big-endian flag", 12, 0x43, false, false});

@@ -427,15 +427,31 @@ RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
         read != RunDone) {
         return read;
     }
+    uint32_t stop = 0;
+    switch (ScanTextures(buffer, table, stop)) {
+    case TextureScanEnd::PastEnd:
+        SetFailureReason(path, "the texture path at offset " + std::to_string(stop) +
+                                   " runs past the end of the file");
+        return RunFailed;
+    case TextureScanEnd::Cancelled:
+        return RunCancelled;
+    case TextureScanEnd::Complete:
+    case TextureScanEnd::InvalidField:
+        break;
+    }
+    return ReportProgress(0, 1, 1.0f) ? RunDone : RunCancelled;
+}
+
+TextureScanEnd CNifRewriter::ScanTextures(const CByteBuffer& buffer, std::vector<TextureRef>& table,
+                                          uint32_t& stop) {
     const NifHeader header = ReadNifHeader(buffer.GetData(), buffer.GetLength());
     uint32_t pos = 0;
     std::string texture;
     int32_t found = ScanEnd;
     while ((found = FindNextTexture(pos, buffer)) >= 0) {
         if (!ReadTexturePath(pos, found, buffer, texture)) {
-            SetFailureReason(path, "the texture path at offset " + std::to_string(pos) +
-                                       " runs past the end of the file");
-            return RunFailed;
+            stop = pos;
+            return TextureScanEnd::PastEnd;
         }
         const NifPlace place = LocateInNif(header, pos, 4 + static_cast<uint64_t>(found));
         const int64_t block = place.kind == NifPlace::Kind::Block
@@ -445,10 +461,17 @@ RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
         table.push_back({texture, pos, block});
         pos += 4 + static_cast<uint32_t>(found);
         if (!ReportPosition(pos, buffer.GetLength())) {
-            return RunCancelled;
+            return TextureScanEnd::Cancelled;
         }
     }
-    return ReportProgress(0, 1, 1.0f) ? RunDone : RunCancelled;
+    stop = pos;
+    // The walk ends at the first extension whose length field is not valid; an extension
+    // found again from there says that is where it ended.
+    if (found == ScanEnd && pos < buffer.GetLength() &&
+        FindTextureExtension(buffer, pos) < buffer.GetLength()) {
+        return TextureScanEnd::InvalidField;
+    }
+    return TextureScanEnd::Complete;
 }
 
 RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::string& destination,

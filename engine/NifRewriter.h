@@ -32,6 +32,16 @@ struct RewritePiece {
 std::vector<iovec> PieceVectors(const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
                                 const CByteBuffer& references);
 
+// How a scan of a whole buffer for its texture references ended.
+enum class TextureScanEnd {
+    // No extension is left after the last reference; also a stop at one of the scanner's
+    // ticks, which the caller's next report sees again.
+    Complete,
+    InvalidField, // at an extension whose length field is not valid: the rest is not searched
+    PastEnd,      // at a reference whose string runs past the end of the buffer
+    Cancelled     // a progress report after a reference answered false
+};
+
 // The engine object: one per run, reporting to the sink given at construction.
 class CNifRewriter {
 public:
@@ -94,6 +104,11 @@ public:
     // Appends every texture reference of the file to table, in file order, each with the
     // block it lies in.
     RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
+    // The walk ListTextures makes over a file's bytes: appends every reference of buffer to
+    // table in file order, reporting the position after each. stop receives the offset where
+    // the walk ended (the length field of a string past the end, or where the search went on).
+    TextureScanEnd ScanTextures(const CByteBuffer& buffer, std::vector<TextureRef>& table,
+                                uint32_t& stop);
     // Writes source to destination with each listed reference replaced by its entry's path,
     // keeping the header's tables true as the rule rebuild does; a refused file is logged as
     // such and not written.

@@ -5,6 +5,7 @@
 #include "FileDescriptor.h"
 #include "FileIo.h"
 #include "Log.h"
+#include "LogCapture.h"
 #include "NifFolder.h"
 #include "NifTree.h"
 #include "SignalHold.h"
@@ -36,10 +37,6 @@ namespace {
 // memory for every file, and giving it back, costs more than the rebuild itself.
 constexpr uint32_t kKeptCapacity = 4u << 20;
 
-// Log lines of the calling thread go to a file's text while one is set, to the output
-// otherwise; a worker's lines always go to the text of the file it works on.
-thread_local std::string* t_pCapture = nullptr;
-
 // The buffers each thread keeps for its next file: one for the file read, one for the new
 // references it is written with.
 thread_local std::unique_ptr<CByteBuffer> t_pSpareInput;
@@ -54,64 +51,6 @@ void KeepBuffer(std::unique_ptr<CByteBuffer>& spare, std::unique_ptr<CByteBuffer
         spare = std::move(buffer);
     }
 }
-
-class CRoutingLogSink : public ILogSink {
-public:
-    explicit CRoutingLogSink(ILogSink& output) : m_output(output) {}
-    void Append(const char* text) override {
-        if (t_pCapture != nullptr) {
-            t_pCapture->append(text);
-        } else {
-            m_output.Append(text);
-        }
-    }
-    void AppendTextureText(const char* text) override {
-        if (t_pCapture != nullptr) {
-            HoldTextureText(*t_pCapture, text);
-        } else {
-            m_output.AppendTextureText(text);
-        }
-    }
-    void Clear() override { m_output.Clear(); }
-
-private:
-    ILogSink& m_output;
-};
-
-// Sends this thread's log lines to text while it exists.
-class CCapture {
-public:
-    explicit CCapture(std::string& text) : m_pPrevious(t_pCapture) { t_pCapture = &text; }
-    ~CCapture() { t_pCapture = m_pPrevious; }
-    CCapture(const CCapture&) = delete;
-    CCapture& operator=(const CCapture&) = delete;
-
-private:
-    std::string* m_pPrevious;
-};
-
-// Installs the routing sink for the run and the output again at its end.
-class CScopedRouting {
-public:
-    CScopedRouting(ILogSink& output, ILogSink* installed)
-        : m_router(output), m_pInstalled(installed) {
-        SetLogSink(&m_router);
-    }
-    ~CScopedRouting() { SetLogSink(m_pInstalled); }
-    CScopedRouting(const CScopedRouting&) = delete;
-    CScopedRouting& operator=(const CScopedRouting&) = delete;
-
-private:
-    CRoutingLogSink m_router;
-    ILogSink* m_pInstalled;
-};
-
-// Where the lines go when no sink is installed: nowhere, as LogPrintf's would.
-class CNullLogSink : public ILogSink {
-public:
-    void Append(const char*) override {}
-    void Clear() override {}
-};
 
 // One file of the run, from its reading to its writing.
 // The rebuilt file is written in pieces of the file read and of its new references, never put
@@ -455,7 +394,7 @@ void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewri
     file.Reset(-1);
     RunResult outcome = RunDone;
     {
-        const CCapture capture(work.log);
+        const CLogCapture capture(work.log);
         rewriter.RewritePieces(input, *work.references, work.pieces, m_rules, outcome);
     }
     if (outcome == RunFailed) {
@@ -571,7 +510,7 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
     const std::string source = JoinPath(m_sourceDir, m_names[index]);
     work.log.clear();
     work.redo = false;
-    const CCapture capture(work.log);
+    const CLogCapture capture(work.log);
     try {
         work.input = SpareBuffer(t_pSpareInput);
         work.references = SpareBuffer(t_pSpareReferences);
@@ -643,13 +582,13 @@ bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             if (!m_options.dryRun && ::mkdir(folder.c_str(), 0777) != 0) {
                 SetFailureError(folder, errno == EEXIST ? ENOTDIR : errno);
-                const CCapture capture(text);
+                const CLogCapture capture(text);
                 LogPrintf("Destination directory \"%s\" could not be created!\n", folder.c_str());
                 return false;
             }
             std::string line;
             {
-                const CCapture capture(line);
+                const CLogCapture capture(line);
                 LogPrintf("Created directory \"%s\".\n", folder.c_str());
             }
             text += line;
@@ -729,7 +668,7 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
                     return work.result;
                 }
             }
-            const CCapture capture(written);
+            const CLogCapture capture(written);
             const std::vector<iovec> vectors =
                 PieceVectors(work.pieces, *work.input, *work.references);
             if (!WriteWholeFile(destination, vectors.data(), vectors.size(), &identity,
@@ -792,10 +731,10 @@ int DefaultBatchJobs() {
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
                          IProgressSink* progress, IBatchObserver* observer) {
-    CNullLogSink none;
-    ILogSink* installed = CurrentLogSink();
-    ILogSink& output = installed != nullptr ? *installed : none;
-    const CScopedRouting routing(output, installed);
+    // A worker's lines always go to the text of the file it works on; those of the calling
+    // thread go there while it works on a file.
+    CScopedLogRouting routing;
+    ILogSink& output = routing.Output();
     try {
         CBatchRun run(sourceDir, destinationDir, rules, options, output, progress, observer);
         return run.Run();

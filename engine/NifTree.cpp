@@ -12,8 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
-                        std::vector<std::string>& paths, std::string& unreadable) {
+TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
+                         bool (*keep)(std::string_view name), std::vector<std::string>& paths,
+                         std::string& unreadable) {
     std::vector<std::string> found;
     std::vector<std::string> pending{""}; // folders to list, relative to root
     while (!pending.empty()) {
@@ -52,7 +53,7 @@ TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
                 }
                 continue;
             }
-            if (!HasNifExtension(name)) {
+            if (keep != nullptr && !keep(name)) {
                 continue;
             }
             // A link to a folder is not followed; a link to a file, or to nothing, is listed
@@ -72,4 +73,9 @@ TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
     std::sort(found.begin(), found.end());
     paths.insert(paths.end(), found.begin(), found.end());
     return TreeListing::Listed;
+}
+
+TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
+                        std::vector<std::string>& paths, std::string& unreadable) {
+    return ListFileTree(root, skip, HasNifExtension, paths, unreadable);
 }

@@ -3,11 +3,12 @@
 #include "FileIo.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class TreeListing {
     Listed,    // at least one file
-    Empty,     // no *.nif file anywhere in the tree
+    Empty,     // no file listed anywhere in the tree
     Unreadable // a sub-folder could not be listed; unreadable names it
 };
 
@@ -17,3 +18,9 @@ enum class TreeListing {
 // listed. The folder skip, when given (a destination inside root), is never entered.
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
                         std::vector<std::string>& paths, std::string& unreadable);
+
+// The same walk for the entries whose name keep accepts (every entry that is no folder, when
+// keep is null); Empty when there is none.
+TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
+                         bool (*keep)(std::string_view name), std::vector<std::string>& paths,
+                         std::string& unreadable);

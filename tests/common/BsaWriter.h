@@ -37,6 +37,8 @@ struct Layout {
     std::vector<size_t> fileSizes;     // u32 size of each file record, in record order
     std::vector<size_t> fileOffsets;   // u32 data offset of each file record
     std::vector<std::string> order;    // full names in record order
+
+    std::string Text() const { return {bytes.begin(), bytes.end()}; }
 };
 
 inline void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) {

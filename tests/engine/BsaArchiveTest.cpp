@@ -59,7 +59,7 @@ TEST(BsaArchiveTest, ListsAndReadsBackEveryVersionAndLayout) {
                              std::to_string(embedNames));
                 const bsa::Layout layout =
                     bsa::Write(files, {version, compressedByDefault, embedNames});
-                folder.Write("a.bsa", Text(layout.bytes));
+                folder.Write("a.bsa", layout.Text());
                 CBsaArchive archive;
                 std::string error;
                 ASSERT_TRUE(archive.Open(folder.File("a.bsa"), error)) << error;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "NifRewriter.h"
+#include "ProgressSink.h"
+#include "TextureRef.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a texture path of a model leads, looked up as the game does.
+enum class TextureStatus {
+    Missing,  // nowhere
+    Loose,    // a loose file under the Data folder (archives may have it too)
+    Archive,  // only in archives
+    Prefixed, // nowhere as it stands, but found with "textures\" in front
+};
+
+// "missing", "loose", "archive", "prefixed".
+const char* TextureStatusName(TextureStatus status);
+
+// One model of the Data folder.
+struct CheckedModel {
+    std::string name;        // relative to the Data folder, or "ARCHIVE.bsa:meshes\x.nif"
+    std::string archive;     // the archive's file name for a model inside one, else empty
+    std::string archivedAs;  // its name inside that archive
+    bool endedEarly = false; // the scan stopped at a length field that was not valid
+    std::string error;       // why the model could not be read; empty when it was
+};
+
+// One texture path of a model.
+struct CheckedTexture {
+    size_t index = 0; // the reference's place in its model, as list numbers it
+    TextureRef ref;   // its path and offset, as list gives them
+    TextureStatus status = TextureStatus::Missing;
+    // Every place that has it (for Prefixed, the prefixed form): loose files as paths relative
+    // to the Data folder, then archives by file name.
+    std::vector<std::string> places;
+};
+
+struct CheckSummary {
+    size_t models = 0;     // models read, in and out of archives
+    size_t paths = 0;      // texture paths looked up
+    size_t missing = 0;    // found nowhere
+    size_t loose = 0;      // found as loose files
+    size_t archive = 0;    // found in archives only
+    size_t prefixed = 0;   // found only with "textures\" in front
+    size_t endedEarly = 0; // models whose scan ended early at a length field that was not valid
+    size_t unreadable = 0; // models and archives that could not be read
+};
+
+// Receives each model's results, in model order, on the thread that runs the check.
+class ICheckObserver {
+public:
+    virtual void OnModel(int32_t index, int32_t total, const CheckedModel& model,
+                         const std::vector<CheckedTexture>& textures) = 0;
+
+protected:
+    ~ICheckObserver() = default;
+};
+
+struct CheckOptions {
+    int jobs = 1; // threads that read and scan the models
+};
+
+// Checks every texture path of every model of a Data folder: the *.nif files anywhere under
+// dataDir (names without regard to case) and the .nif files inside every *.bsa directly in it,
+// against every loose file under dataDir and every name in those archives, compared as the
+// game compares them (ASCII case and '/' against '\' do not matter). A path found nowhere that
+// does not begin with "textures\" is looked up again with it in front.
+//
+// Models go in byte order of their relative paths, then archive by archive (archives in byte
+// order of their names, models in byte order of their names), each model's paths in file order,
+// whatever the number of jobs. A model or archive that cannot be read is logged, counted and
+// passed over. RunFailed (logged) when dataDir or one of its sub-folders cannot be listed,
+// RunCancelled when progress answered false, RunDone otherwise. progress (may be null) gets
+// (0, n, 0.0) once the models are listed and (k, n, 1.0) once model k is done; observer (may
+// be null) gets each model's results.
+RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
+                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary);
+
+// The summary's lines, logged after a check that completed.
+void LogCheckSummary(const CheckSummary& summary);

@@ -1,0 +1,137 @@
+#include "TextureCheck.h"
+
+#include "DataTree.h"
+#include "NifFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixture::CLogRecorder;
+using fixture::CScriptedProgress;
+using fixture::CTempFolder;
+
+struct Row {
+    std::string model;
+    size_t index;
+    std::string path;
+    TextureStatus status;
+    std::vector<std::string> places;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.model << " " << row.index << " " << row.path << " "
+         << TextureStatusName(row.status);
+    for (const std::string& place : row.places) {
+        *out << " [" << place << "]";
+    }
+}
+
+class CRecorder : public ICheckObserver {
+public:
+    void OnModel(int32_t index, int32_t total, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        EXPECT_EQ(index, static_cast<int32_t>(models.size()));
+        EXPECT_EQ(total, 6);
+        models.push_back(model.name + (model.endedEarly ? " (early)" : "") +
+                         (model.error.empty() ? "" : " (unreadable)"));
+        for (const CheckedTexture& texture : textures) {
+            rows.push_back(
+                {model.name, texture.index, texture.ref.path, texture.status, texture.places});
+            offsets.push_back(texture.ref.offset);
+        }
+    }
+    std::vector<std::string> models;
+    std::vector<Row> rows;
+    std::vector<uint32_t> offsets;
+};
+
+TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
+    const CTempFolder folder;
+    datatree::Build(folder.Path());
+    const std::string bucket = "Meshes/Clutter/Farm/Bucket.NIF";
+    const std::string inside = "Meshes.bsa:meshes\\inside.nif";
+    const std::vector<Row> expected{
+        {bucket,
+         0,
+         "Textures\\Clutter\\Bucket.dds",
+         TextureStatus::Loose,
+         {"TEXTURES/Clutter/bucket.DDS"}},
+        {bucket, 1, "textures\\clutter\\missing.dds", TextureStatus::Missing, {}},
+        {bucket, 2, "clutter\\rake.dds", TextureStatus::Prefixed, {"Textures.bsa"}},
+        {bucket, 3, "Textures\\Archived\\A.dds", TextureStatus::Archive, {"Textures.bsa"}},
+        {"meshes/b.nif",
+         0,
+         "textures\\both.dds",
+         TextureStatus::Loose,
+         {"textures/both.dds", "Textures.bsa"}},
+        {"meshes/b.nif", 1, "TEXTURES\\NOWHERE.tga", TextureStatus::Missing, {}},
+        {"meshes/early.nif",
+         0,
+         "textures\\clutter\\bucket.dds",
+         TextureStatus::Loose,
+         {"TEXTURES/Clutter/bucket.DDS"}},
+        {inside, 0, "textures\\archived\\a.dds", TextureStatus::Archive, {"Textures.bsa"}},
+        {inside, 1, "textures\\inside_missing.dds", TextureStatus::Missing, {}},
+    };
+    std::vector<uint32_t> offsetsOfOneJob;
+    for (const int jobs : {1, 2, 8}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const CLogRecorder log;
+        CRecorder recorder;
+        CScriptedProgress progress;
+        CheckSummary summary;
+        ASSERT_EQ(RunTextureCheck(folder.Path(), {jobs}, &progress, &recorder, summary), RunDone);
+        EXPECT_EQ(recorder.models,
+                  (std::vector<std::string>{bucket, "meshes/b.nif", "meshes/early.nif (early)",
+                                            "meshes/x.nif (unreadable)", inside,
+                                            "Meshes.bsa:meshes\\zero.nif"}));
+        EXPECT_EQ(recorder.rows, expected);
+        if (jobs == 1) {
+            offsetsOfOneJob = recorder.offsets;
+        }
+        EXPECT_EQ(recorder.offsets, offsetsOfOneJob);
+        EXPECT_EQ(summary.models, 5u);
+        EXPECT_EQ(summary.paths, 9u);
+        EXPECT_EQ(summary.missing, 3u);
+        EXPECT_EQ(summary.loose, 3u);
+        EXPECT_EQ(summary.archive, 2u);
+        EXPECT_EQ(summary.prefixed, 1u);
+        EXPECT_EQ(summary.endedEarly, 1u);
+        EXPECT_EQ(summary.unreadable, 2u);
+        EXPECT_NE(log.Text().find("Archive could not be read: " + folder.File("Broken.bsa") +
+                                  ": archive version"),
+                  std::string::npos)
+            << log.Text();
+        EXPECT_NE(log.Text().find("Model could not be read: " + folder.File("meshes/x.nif") +
+                                  ": the file is empty"),
+                  std::string::npos)
+            << log.Text();
+        ASSERT_EQ(progress.Reports().size(), 7u);
+        EXPECT_EQ(progress.Reports().front(), (fixture::ProgressReport{0, 6, 0.0f}));
+        EXPECT_EQ(progress.Reports().back(), (fixture::ProgressReport{5, 6, 1.0f}));
+    }
+}
+
+TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {
+    const CTempFolder folder;
+    datatree::Build(folder.Path());
+    for (const int jobs : {1, 4}) {
+        CRecorder recorder;
+        CScriptedProgress progress(3);
+        CheckSummary summary;
+        EXPECT_EQ(RunTextureCheck(folder.Path(), {jobs}, &progress, &recorder, summary),
+                  RunCancelled);
+        EXPECT_EQ(recorder.models.size(), 2u);
+    }
+    const CLogRecorder log;
+    CheckSummary summary;
+    EXPECT_EQ(RunTextureCheck(folder.File("absent"), {1}, nullptr, nullptr, summary), RunFailed);
+    EXPECT_EQ(log.Text(), "Folder \"" + folder.File("absent") + "\" could not be listed!\n");
+}
+
+} // namespace

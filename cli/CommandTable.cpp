@@ -1,7 +1,9 @@
 #include "CommandTable.h"
 
 #include "BatchCommand.h"
+#include "CheckCommand.h"
 #include "CommandIo.h"
+#include "ExtractCommand.h"
 #include "ListCommand.h"
 #include "ReplaceCommand.h"
 
@@ -14,6 +16,8 @@ const CliCommand kCommands[] = {
     {"list", kListUsage, kListSummary, nullptr, RunListCommand},
     {"replace", kReplaceUsage, kReplaceSummary, nullptr, RunReplaceCommand},
     {"batch", kBatchUsage, kBatchSummary, kBatchOptions, RunBatchCommand},
+    {"check", kCheckUsage, kCheckSummary, nullptr, RunCheckCommand},
+    {"extract", kExtractUsage, kExtractSummary, nullptr, RunExtractCommand},
 };
 
 } // namespace

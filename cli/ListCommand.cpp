@@ -6,35 +6,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-// A path of the plain listing: control bytes, which would break the table's rows, as \xHH.
-void PrintPlainPath(std::FILE* out, const std::string& path) {
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            std::fprintf(out, "\\x%02X", byte);
-        } else {
-            std::fputc(byte, out);
-        }
-    }
-}
-
-void PrintJsonReference(std::FILE* out, size_t index, const TextureRef& ref) {
-    std::fprintf(out, "{\"index\":%zu,\"offset\":%u,\"path\":\"", index, ref.offset);
-    PrintJsonBytes(out, ref.path);
-    std::fputc('"', out);
-    // Only files whose header has the tables tell a block's reference from a header string.
-    if (ref.block >= 0) {
-        std::fprintf(out, ",\"block\":%lld", static_cast<long long>(ref.block));
-    } else if (ref.block == kBlockHeader) {
-        std::fputs(",\"block\":\"header\"", out);
-    }
-    std::fputs("}\n", out);
-}
-
-} // namespace
-
 void PrintJsonBytes(std::FILE* out, const std::string& bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -46,6 +17,29 @@ void PrintJsonBytes(std::FILE* out, const std::string& bytes) {
         } else {
             std::fputc(byte, out);
         }
+    }
+}
+
+void PrintPlainPath(std::FILE* out, const std::string& path) {
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::fprintf(out, "\\x%02X", byte);
+        } else {
+            std::fputc(byte, out);
+        }
+    }
+}
+
+void PrintJsonReferenceFields(std::FILE* out, size_t index, const TextureRef& ref) {
+    std::fprintf(out, "\"index\":%zu,\"offset\":%u,\"path\":\"", index, ref.offset);
+    PrintJsonBytes(out, ref.path);
+    std::fputc('"', out);
+    // Only files whose header has the tables tell a block's reference from a header string.
+    if (ref.block >= 0) {
+        std::fprintf(out, ",\"block\":%lld", static_cast<long long>(ref.block));
+    } else if (ref.block == kBlockHeader) {
+        std::fputs(",\"block\":\"header\"", out);
     }
 }
 
@@ -89,7 +83,9 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (result == RunDone) {
         for (size_t i = 0; i < table.size(); ++i) {
             if (request.json) {
-                PrintJsonReference(out, i, table[i]);
+                std::fputc('{', out);
+                PrintJsonReferenceFields(out, i, table[i]);
+                std::fputs("}\n", out);
             } else {
                 std::fprintf(out, "%zu\t%u\t", i, table[i].offset);
                 PrintPlainPath(out, table[i].path);

@@ -24,3 +24,9 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
 // Text as a JSON string's contents: the bytes taken as Latin-1 characters, so that every byte
 // comes back unchanged; everything outside printable ASCII is escaped.
 void PrintJsonBytes(std::FILE* out, const std::string& bytes);
+
+// A path of the plain listing: control bytes, which would break the table's rows, as \xHH.
+void PrintPlainPath(std::FILE* out, const std::string& path);
+
+// A reference's "index", "offset" and "path" members of a JSON object, without the braces.
+void PrintJsonReferenceFields(std::FILE* out, size_t index, const TextureRef& ref);

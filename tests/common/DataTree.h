@@ -5,6 +5,7 @@
 // damaged archive and an archive in a sub-folder, which the game does not load.
 
 #include "BsaWriter.h"
+#include "NifFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,18 +15,11 @@
 
 namespace datatree {
 
-// A model's texture reference: the path's byte count as a 32-bit little-endian field, then it.
-inline std::string Ref(std::string_view path) {
-    std::string field(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        field[i] = static_cast<char>(path.size() >> (8 * i));
-    }
-    return field + std::string(path);
-}
+using fixture::Ref;
 
 // Bytes between references that no walk back runs over.
 inline std::string Gap() {
-    return std::string(6, '\xEE');
+    return fixture::Filler(6);
 }
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -1,0 +1,131 @@
+#include "CheckCommand.h"
+
+#include "CommandIo.h"
+#include "CommandTable.h"
+#include "FailureReason.h"
+#include "FolderBatch.h"
+#include "GameDataPath.h"
+#include "Interrupt.h"
+#include "ListCommand.h"
+#include "TerminalProgress.h"
+#include "TextureCheck.h"
+
+#include <unistd.h>
+
+namespace {
+
+// Prints each model's paths as they come, in model order, and moves the progress line on.
+class CCheckPrinter : public ICheckObserver {
+public:
+    CCheckPrinter(std::FILE* out, bool json, CTerminalProgress& line, bool outIsLineTerminal)
+        : m_pOut(out), m_bJson(json), m_line(line), m_bShared(outIsLineTerminal) {}
+
+    void OnModel(int32_t index, int32_t total, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        m_line.BeginFile(index, total, model.name);
+        for (const CheckedTexture& texture : textures) {
+            if (m_bJson) {
+                PrintJson(model, texture);
+            } else if (texture.status == TextureStatus::Missing) {
+                Hide();
+                PrintPlainPath(m_pOut, model.name);
+                std::fprintf(m_pOut, "\t%zu\t", texture.index);
+                PrintPlainPath(m_pOut, texture.ref.path);
+                std::fputc('\n', m_pOut);
+            }
+            NoteOutputError(m_pOut);
+        }
+        m_line.EndFile();
+    }
+
+private:
+    void PrintJson(const CheckedModel& model, const CheckedTexture& texture) {
+        Hide();
+        std::fputs("{\"model\":\"", m_pOut);
+        PrintJsonBytes(m_pOut, model.name);
+        std::fputs("\",", m_pOut);
+        PrintJsonReferenceFields(m_pOut, texture.index, texture.ref);
+        std::fprintf(m_pOut, ",\"status\":\"%s\",\"found\":[", TextureStatusName(texture.status));
+        for (size_t i = 0; i < texture.places.size(); ++i) {
+            std::fputs(i == 0 ? "\"" : ",\"", m_pOut);
+            PrintJsonBytes(m_pOut, texture.places[i]);
+            std::fputc('"', m_pOut);
+        }
+        std::fputs("]}\n", m_pOut);
+    }
+    // The progress line gives way when the output goes to its terminal.
+    void Hide() {
+        if (m_bShared) {
+            m_line.Hide();
+        }
+    }
+
+    std::FILE* m_pOut;
+    bool m_bJson;
+    CTerminalProgress& m_line;
+    bool m_bShared;
+};
+
+} // namespace
+
+bool ParseCheckArgs(const std::vector<std::string>& args, CheckRequest& request,
+                    std::string& error) {
+    request = CheckRequest{};
+    std::vector<std::string> folders;
+    for (const std::string& arg : args) {
+        if (arg == "--json") {
+            request.json = true;
+        } else if (arg.starts_with("-")) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        } else {
+            folders.push_back(arg);
+        }
+    }
+    if (folders.size() > 1) {
+        error = "check takes at most one DATA_DIR";
+        return false;
+    }
+    if (!folders.empty()) {
+        request.dataDir = folders[0];
+    }
+    return true;
+}
+
+int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    CheckRequest request;
+    if (std::string error; !ParseCheckArgs(args, request, error)) {
+        return UsageError(err, error);
+    }
+    if (request.dataDir.empty()) {
+        request.dataDir = reg::GetGameDataFolder();
+    }
+    if (request.dataDir.empty()) {
+        return UsageError(err, "check needs a DATA_DIR: the game's Data folder was not found in "
+                               "the Wine or Proton prefix");
+    }
+    // The paths go to standard output; the log, the summary and the progress line to error.
+    CScopedLogSink log(err);
+    CInterruptProgress progress;
+    CTerminalProgress line(nullptr, ::fileno(err), {});
+    log.Sink().ShareTerminal(&line);
+    const bool shared = line.Enabled() && ::isatty(::fileno(out)) == 1;
+    CCheckPrinter printer(out, request.json, line, shared);
+    CheckOptions options;
+    options.jobs = DefaultBatchJobs();
+    CheckSummary summary;
+    ClearFailureReason();
+    const RunResult result =
+        RunTextureCheck(request.dataDir, options, &progress, &printer, summary);
+    line.Finish();
+    if (result == RunCancelled) {
+        LogPrintf("\nAborted.\n");
+        return StopExitStatus();
+    }
+    if (result == RunFailed) {
+        ReportFailureReason(err);
+        return kExitFailed;
+    }
+    LogCheckSummary(summary);
+    return summary.missing == 0 && summary.unreadable == 0 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Writes the file name of the archive (names compared as the game compares them) to
+// destination through the engine's safe writing, creating missing folders on the way, and never
+// over an existing entry: a model in an archive becomes a loose file that can be rewritten in
+// place. False when the archive cannot be read, has no such file or the file cannot be
+// unpacked, when destination exists already, or when writing fails; the failure is logged and
+// its reason set.
+bool ExtractArchivedFile(const std::string& archive, const std::string& name,
+                         const std::string& destination);

@@ -1,0 +1,147 @@
+#include "CliFixture.h"
+#include "DataTree.h"
+#include "Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CheckCommandTest : public clifixture::CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        datatree::Build(P("Data"));
+    }
+    void TearDown() override {
+        reg::SetRegistryFiles({});
+        CliTest::TearDown();
+    }
+    // The game's registry entry in a prefix of the test's own, with installed as its folder
+    // (nothing when empty), so that no test reads the user's.
+    void UseGame(const std::string& installed) {
+        std::string entry;
+        if (!installed.empty()) {
+            entry = "[Software\\\\Bethesda Softworks\\\\Oblivion] 1700000000\n"
+                    "\"Installed Path\"=\"" +
+                    installed + "\"\n";
+        }
+        WriteFile("system.reg", "WINE REGISTRY Version 2\n\n" + entry);
+        reg::SetRegistryFiles({P("user.reg"), P("system.reg")});
+    }
+
+    const std::string kSummary =
+        "Models: 5; texture paths: 9.\n"
+        "Missing: 3; found loose: 3; found in archives: 2; found with \"textures\\\" in front: "
+        "1.\n"
+        "Scans that ended early at a length field that was not valid: 1; models and archives "
+        "that could not be read: 2.\n";
+};
+
+TEST_F(CheckCommandTest, PrintsTheMissingPathsThenTheSummary) {
+    EXPECT_EQ(Run({"check", P("Data")}), kExitFailed);
+    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\n"
+                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\n"
+                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\n");
+    EXPECT_EQ(Err(), "Archive could not be read: " + P("Data/Broken.bsa") +
+                         ": archive version 2139062143 is not read (103, 104 and 105 are)\n"
+                         "Model could not be read: " +
+                         P("Data/meshes/x.nif") + ": the file is empty\n" + kSummary);
+}
+
+TEST_F(CheckCommandTest, JsonGivesEveryPathWithItsStatusAndPlaces) {
+    EXPECT_EQ(Run({"check", "--json", P("Data")}), kExitFailed);
+    const std::string bucket = "{\"model\":\"Meshes/Clutter/Farm/Bucket.NIF\",";
+    const std::string inside = "{\"model\":\"Meshes.bsa:meshes\\\\inside.nif\",";
+    EXPECT_EQ(Out(),
+              bucket +
+                  "\"index\":0,\"offset\":6,\"path\":\"Textures\\\\Clutter\\\\Bucket.dds\","
+                  "\"status\":\"loose\",\"found\":[\"TEXTURES/Clutter/bucket.DDS\"]}\n" +
+                  bucket +
+                  "\"index\":1,\"offset\":43,\"path\":\"textures\\\\clutter\\\\missing.dds\","
+                  "\"status\":\"missing\",\"found\":[]}\n" +
+                  bucket +
+                  "\"index\":2,\"offset\":81,\"path\":\"clutter\\\\rake.dds\","
+                  "\"status\":\"prefixed\",\"found\":[\"Textures.bsa\"]}\n" +
+                  bucket +
+                  "\"index\":3,\"offset\":107,\"path\":\"Textures\\\\Archived\\\\A.dds\","
+                  "\"status\":\"archive\",\"found\":[\"Textures.bsa\"]}\n"
+                  "{\"model\":\"meshes/b.nif\",\"index\":0,\"offset\":6,\"path\":"
+                  "\"textures\\\\both.dds\",\"status\":\"loose\","
+                  "\"found\":[\"textures/both.dds\",\"Textures.bsa\"]}\n"
+                  "{\"model\":\"meshes/b.nif\",\"index\":1,\"offset\":33,\"path\":"
+                  "\"TEXTURES\\\\NOWHERE.tga\",\"status\":\"missing\",\"found\":[]}\n"
+                  "{\"model\":\"meshes/early.nif\",\"index\":0,\"offset\":6,\"path\":"
+                  "\"textures\\\\clutter\\\\bucket.dds\",\"status\":\"loose\","
+                  "\"found\":[\"TEXTURES/Clutter/bucket.DDS\"]}\n" +
+                  inside +
+                  "\"index\":0,\"offset\":6,\"path\":\"textures\\\\archived\\\\a.dds\","
+                  "\"status\":\"archive\",\"found\":[\"Textures.bsa\"]}\n" +
+                  inside +
+                  "\"index\":1,\"offset\":39,\"path\":\"textures\\\\inside_missing.dds\","
+                  "\"status\":\"missing\",\"found\":[]}\n");
+}
+
+TEST_F(CheckCommandTest, NothingMissingIsSuccess) {
+    datatree::WriteFile(P("Clean/Meshes/a.nif"),
+                        datatree::Ref("Textures\\A.dds") + datatree::Gap());
+    datatree::WriteFile(P("Clean/textures/a.DDS"), "DDS");
+    EXPECT_EQ(Run({"check", P("Clean")}), kExitOk);
+    EXPECT_EQ(Out(), "");
+    EXPECT_NE(Err().find("Missing: 0; found loose: 1;"), std::string::npos) << Err();
+}
+
+TEST_F(CheckCommandTest, TheDefaultIsTheGamesDataFolder) {
+    UseGame("Z:" + P("Game"));
+    datatree::Build(P("Game/Data"));
+    EXPECT_EQ(Run({"check"}), kExitFailed);
+    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\n"
+                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\n"
+                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\n");
+}
+
+TEST_F(CheckCommandTest, UsageErrorsAndAFolderThatCannotBeListed) {
+    UseGame("");
+    EXPECT_EQ(Run({"check"}), kExitUsage);
+    EXPECT_EQ(Err().rfind("varnhold-cli: check needs a DATA_DIR: the game's Data folder was not "
+                          "found in the Wine or Proton prefix\n",
+                          0),
+              0u)
+        << Err();
+    EXPECT_EQ(Run({"check", P("Data"), P("Data")}), kExitUsage);
+    EXPECT_EQ(Run({"check", "--jason", P("Data")}), kExitUsage);
+    EXPECT_EQ(Err().rfind("varnhold-cli: unknown option '--jason'\n", 0), 0u) << Err();
+    EXPECT_EQ(Run({"check", P("absent")}), kExitFailed);
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Err(), "Folder \"" + P("absent") + "\" could not be listed!\nvarnhold-cli: " +
+                         P("absent") + ": No such file or directory\n");
+}
+
+TEST_F(CheckCommandTest, ExtractWritesTheArchivedModelAsPackedAndNeverOverAFile) {
+    EXPECT_EQ(Run({"extract", P("Data/Meshes.bsa"), "Meshes/Inside.NIF",
+                   P("Data/meshes/new/inside.nif")}),
+              kExitOk);
+    EXPECT_EQ(ReadFile("Data/meshes/new/inside.nif"), datatree::ArchivedModel());
+    EXPECT_EQ(Out(),
+              "Extracted \"meshes\\inside.nif\" to \"" + P("Data/meshes/new/inside.nif") + "\".\n");
+
+    WriteFile("Data/meshes/kept.nif", "kept");
+    EXPECT_EQ(
+        Run({"extract", P("Data/Meshes.bsa"), "meshes\\inside.nif", P("Data/meshes/kept.nif")}),
+        kExitFailed);
+    EXPECT_EQ(ReadFile("Data/meshes/kept.nif"), "kept");
+    EXPECT_EQ(Err(), "varnhold-cli: " + P("Data/meshes/kept.nif") +
+                         ": exists already; it is not overwritten\n");
+
+    EXPECT_EQ(Run({"extract", P("Data/Meshes.bsa"), "meshes\\none.nif", P("none.nif")}),
+              kExitFailed);
+    EXPECT_EQ(Err(),
+              "varnhold-cli: " + P("Data/Meshes.bsa") + ": no file named meshes\\none.nif\n");
+    EXPECT_EQ(Run({"extract", P("Data/Broken.bsa"), "meshes\\none.nif", P("none.nif")}),
+              kExitFailed);
+    EXPECT_EQ(Run({"extract", P("Data/Meshes.bsa"), "meshes\\inside.nif"}), kExitUsage);
+    EXPECT_FALSE(m_dir.Exists("none.nif"));
+}
+
+} // namespace

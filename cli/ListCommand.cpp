@@ -21,14 +21,17 @@ void PrintJsonBytes(std::FILE* out, const std::string& bytes) {
 }
 
 void PrintPlainPath(std::FILE* out, const std::string& path) {
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
+    // Runs of printable bytes go out in one call each: a check prints thousands of paths.
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
         if (byte < 0x20 || byte == 0x7F) {
+            std::fwrite(path.data() + start, 1, i - start, out);
             std::fprintf(out, "\\x%02X", byte);
-        } else {
-            std::fputc(byte, out);
+            start = i + 1;
         }
     }
+    std::fwrite(path.data() + start, 1, path.size() - start, out);
 }
 
 void PrintJsonReferenceFields(std::FILE* out, size_t index, const TextureRef& ref) {

@@ -145,11 +145,7 @@ bool UnpackLz4Frame(const uint8_t* packed, size_t size, CByteBuffer& data) {
 std::string GameName(std::string_view name) {
     std::string result(name);
     for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        } else if (c == '/') {
-            c = '\\';
-        }
+        c = GameNameChar(c);
     }
     return result;
 }

@@ -26,7 +26,10 @@ struct BsaFile {
     bool compressed = false; // the archive's default, inverted by the record's bit 30
 };
 
-// The name as the game compares names: ASCII lower case, '/' as '\'.
+// A name's character as the game compares names: ASCII lower case, '/' as '\'.
+constexpr char GameNameChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c == '/' ? '\\' : c;
+}
 std::string GameName(std::string_view name);
 
 // The hash of a folder name (whole) or of a file name (stem, then extension), computed over

@@ -43,12 +43,19 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             }
             const std::string path =
                 relative.empty() ? std::string(name) : relative + '/' + std::string(name);
+            // The entry's type as the folder gives it saves a call per entry; the status is
+            // asked for only where the type is not given, or a folder is to be told from skip.
+            bool isFolder = entry->d_type == DT_DIR;
+            bool isLink = entry->d_type == DT_LNK;
             struct stat info {};
-            const bool known =
-                ::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-            if (known && S_ISDIR(info.st_mode)) {
-                const FileIdentity identity = IdentityOf(info);
-                if (skip == nullptr || identity != *skip) {
+            if (entry->d_type == DT_UNKNOWN || (isFolder && skip != nullptr)) {
+                const bool known =
+                    ::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+                isFolder = known && S_ISDIR(info.st_mode);
+                isLink = known && S_ISLNK(info.st_mode);
+            }
+            if (isFolder) {
+                if (skip == nullptr || IdentityOf(info) != *skip) {
                     pending.push_back(path);
                 }
                 continue;
@@ -59,8 +66,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             // A link to a folder is not followed; a link to a file, or to nothing, is listed
             // like any other entry and read (or reported) in its turn.
             struct stat target {};
-            if (known && S_ISLNK(info.st_mode) &&
-                ::fstatat(::dirfd(dir.Get()), entry->d_name, &target, 0) == 0 &&
+            if (isLink && ::fstatat(::dirfd(dir.Get()), entry->d_name, &target, 0) == 0 &&
                 S_ISDIR(target.st_mode)) {
                 continue;
             }

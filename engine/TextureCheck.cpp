@@ -28,41 +28,90 @@ bool HasBsaExtension(std::string_view name) {
 
 // Every name that exists, as the game compares names, and the places that hold it: loose
 // files first (in byte order of their paths), then the archives in the order they were added.
+// Built for hundreds of thousands of names: the names lie in blocks of their own, the places of
+// a name form a chain, so that a name costs no allocation of its own.
 class CTextureIndex {
 public:
-    void AddLoose(const std::string& relative) {
-        m_looseCount = Add(GameName(relative), relative) + 1;
-    }
-    void AddArchive(const CBsaArchive& archive, const std::string& name) {
-        const auto place = static_cast<uint32_t>(m_places.size());
-        m_places.push_back(name);
-        for (const BsaFile& file : archive.Files()) {
-            std::vector<uint32_t>& places = m_names[GameName(file.name)];
-            // An archive that lists a name twice holds it in one place.
-            if (places.empty() || places.back() != place) {
-                places.push_back(place);
-            }
+    // Every loose file, before any archive.
+    void SetLoose(std::vector<std::string> relative) {
+        m_loose = std::move(relative);
+        m_names.reserve(m_loose.size());
+        for (size_t i = 0; i < m_loose.size(); ++i) {
+            Add(m_loose[i], static_cast<uint32_t>(i));
         }
     }
-    // The places of a name in game form, or null.
-    const std::vector<uint32_t>* Find(const std::string& name) const {
-        const auto found = m_names.find(name);
-        return found == m_names.end() ? nullptr : &found->second;
+    void AddArchive(const CBsaArchive& archive, const std::string& name) {
+        const auto place = static_cast<uint32_t>(m_loose.size() + m_archives.size());
+        m_archives.push_back(name);
+        m_names.reserve(m_names.size() + archive.Files().size());
+        for (const BsaFile& file : archive.Files()) {
+            Add(file.name, place);
+        }
     }
-    bool IsLoose(uint32_t place) const { return place < m_looseCount; }
-    const std::string& Place(uint32_t place) const { return m_places[place]; }
+    // Appends the places of a name in game form to places; false when there is none.
+    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const {
+        const auto found = m_names.find(name);
+        if (found == m_names.end()) {
+            return false;
+        }
+        loose = m_links[found->second.first].place < m_loose.size();
+        for (uint32_t link = found->second.first; link != kNoLink; link = m_links[link].next) {
+            const uint32_t place = m_links[link].place;
+            places.push_back(place < m_loose.size() ? m_loose[place]
+                                                    : m_archives[place - m_loose.size()]);
+        }
+        return true;
+    }
 
 private:
-    uint32_t Add(const std::string& name, const std::string& place) {
-        const auto id = static_cast<uint32_t>(m_places.size());
-        m_places.push_back(place);
-        m_names[name].push_back(id);
-        return id;
+    static constexpr uint32_t kNoLink = UINT32_MAX;
+    static constexpr size_t kBlockSize = 1 << 20;
+    struct Link {
+        uint32_t place;
+        uint32_t next;
+    };
+    struct Chain {
+        uint32_t first; // the first link
+        uint32_t last;  // the last link
+    };
+
+    // Holds the name in game form in a block that never moves.
+    std::string_view Store(std::string_view name) {
+        if (m_blocks.empty() || kBlockSize - m_used < name.size()) {
+            m_blocks.push_back(std::make_unique<char[]>(std::max(kBlockSize, name.size())));
+            m_used = 0;
+        }
+        char* at = m_blocks.back().get() + m_used;
+        std::transform(name.begin(), name.end(), at, GameNameChar);
+        m_used += name.size();
+        return {at, name.size()};
+    }
+    void Add(std::string_view name, uint32_t place) {
+        const std::string_view game = Store(name);
+        const auto link = static_cast<uint32_t>(m_links.size());
+        const auto found = m_names.find(game);
+        if (found == m_names.end()) {
+            m_links.push_back({place, kNoLink});
+            m_names.emplace(game, Chain{link, link});
+            return;
+        }
+        // Known already: the stored copy is given back.
+        m_used -= game.size();
+        // An archive that lists a name twice holds it in one place.
+        if (m_links[found->second.last].place == place) {
+            return;
+        }
+        m_links.push_back({place, kNoLink});
+        m_links[found->second.last].next = link;
+        found->second.last = link;
     }
 
-    std::unordered_map<std::string, std::vector<uint32_t>> m_names;
-    std::vector<std::string> m_places;
-    uint32_t m_looseCount = 0;
+    std::vector<std::string> m_loose;    // paths relative to the Data folder
+    std::vector<std::string> m_archives; // file names
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = 0; // bytes used in the last block
+    std::unordered_map<std::string_view, Chain> m_names;
+    std::vector<Link> m_links;
 };
 
 // One model to check: a loose file (archive null) or a file of an archive.
@@ -80,23 +129,17 @@ struct ModelResult {
 
 void LookUp(const CTextureIndex& index, CheckedTexture& texture) {
     std::string name = GameName(texture.ref.path);
-    const std::vector<uint32_t>* places = index.Find(name);
-    texture.status = TextureStatus::Missing;
-    if (places == nullptr && !name.starts_with(kTexturesFolder)) {
-        name.insert(0, kTexturesFolder);
-        places = index.Find(name);
-        texture.status = TextureStatus::Prefixed;
-    }
-    if (places == nullptr) {
-        texture.status = TextureStatus::Missing;
+    bool loose = false;
+    if (index.Find(name, texture.places, loose)) {
+        texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
         return;
     }
-    if (texture.status != TextureStatus::Prefixed) {
-        texture.status =
-            index.IsLoose(places->front()) ? TextureStatus::Loose : TextureStatus::Archive;
-    }
-    for (const uint32_t place : *places) {
-        texture.places.push_back(index.Place(place));
+    texture.status = TextureStatus::Missing;
+    if (!name.starts_with(kTexturesFolder)) {
+        name.insert(0, kTexturesFolder);
+        if (index.Find(name, texture.places, loose)) {
+            texture.status = TextureStatus::Prefixed;
+        }
     }
 }
 
@@ -110,7 +153,10 @@ public:
     RunResult Run();
 
 private:
+    // Lists the models, the loose files and the archives; the index is built afterwards,
+    // while the workers read the models.
     bool Gather();
+    void BuildIndex();
     // Reads and scans model index on the calling thread; its log lines are kept apart, so
     // that workers may call it side by side.
     std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
@@ -120,7 +166,8 @@ private:
         return m_pProgress == nullptr ||
                m_pProgress->OnProgress(current, static_cast<int32_t>(m_sources.size()), fraction);
     }
-    void Take(size_t index, const ModelResult& result);
+    // Looks the model's paths up, counts them and hands them on.
+    void Take(size_t index, ModelResult& result);
 
     const std::string& m_dataDir;
     const CheckOptions& m_options;
@@ -129,7 +176,8 @@ private:
     CheckSummary& m_summary;
 
     CTextureIndex m_index;
-    std::vector<std::unique_ptr<CBsaArchive>> m_archives;
+    std::vector<std::string> m_loose; // every loose file, until the index takes them
+    std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
 
     // The workers' results, taken in model order by the calling thread.
@@ -150,13 +198,13 @@ bool CTextureCheck::Gather() {
     }
     std::vector<std::string> archiveNames;
     for (const std::string& relative : files) {
-        m_index.AddLoose(relative);
         if (HasNifExtension(relative)) {
             m_sources.push_back({relative, nullptr, {}, 0});
         } else if (relative.find('/') == std::string::npos && HasBsaExtension(relative)) {
             archiveNames.push_back(relative);
         }
     }
+    m_loose = std::move(files);
     for (const std::string& name : archiveNames) {
         auto archive = std::make_unique<CBsaArchive>();
         if (std::string error; !archive->Open(JoinPath(m_dataDir, name), error)) {
@@ -164,7 +212,6 @@ bool CTextureCheck::Gather() {
             ++m_summary.unreadable;
             continue;
         }
-        m_index.AddArchive(*archive, name);
         std::vector<size_t> models;
         for (size_t i = 0; i < archive->Files().size(); ++i) {
             if (HasNifExtension(archive->Files()[i].name)) {
@@ -177,7 +224,7 @@ bool CTextureCheck::Gather() {
         for (const size_t i : models) {
             m_sources.push_back({{}, archive.get(), name, i});
         }
-        m_archives.push_back(std::move(archive));
+        m_archives.push_back({name, std::move(archive)});
     }
     return true;
 }
@@ -215,12 +262,17 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     model.endedEarly = end == TextureScanEnd::InvalidField || end == TextureScanEnd::PastEnd;
     result->textures.resize(refs.size());
     for (size_t i = 0; i < refs.size(); ++i) {
-        CheckedTexture& texture = result->textures[i];
-        texture.index = i;
-        texture.ref = std::move(refs[i]);
-        LookUp(m_index, texture);
+        result->textures[i].index = i;
+        result->textures[i].ref = std::move(refs[i]);
     }
     return result;
+}
+
+void CTextureCheck::BuildIndex() {
+    m_index.SetLoose(std::move(m_loose));
+    for (const auto& [name, archive] : m_archives) {
+        m_index.AddArchive(*archive, name);
+    }
 }
 
 void CTextureCheck::WorkerLoop() {
@@ -244,7 +296,7 @@ void CTextureCheck::WorkerLoop() {
     }
 }
 
-void CTextureCheck::Take(size_t index, const ModelResult& result) {
+void CTextureCheck::Take(size_t index, ModelResult& result) {
     const CheckedModel& model = result.model;
     if (!model.error.empty()) {
         LogPrintf("Model could not be read: %s\n", model.error.c_str());
@@ -253,7 +305,8 @@ void CTextureCheck::Take(size_t index, const ModelResult& result) {
         ++m_summary.models;
     }
     m_summary.endedEarly += model.endedEarly ? 1 : 0;
-    for (const CheckedTexture& texture : result.textures) {
+    for (CheckedTexture& texture : result.textures) {
+        LookUp(m_index, texture);
         ++m_summary.paths;
         switch (texture.status) {
         case TextureStatus::Missing:
@@ -301,6 +354,7 @@ RunResult CTextureCheck::Run() {
             workers.emplace_back([this] { WorkerLoop(); });
         }
     }
+    BuildIndex();
     CByteBuffer buffer(4096);
     CNifRewriter rewriter(nullptr);
     for (size_t index = 0; index < count; ++index) {

@@ -1,5 +1,6 @@
 #include "PageList.h"
 
+#include "CheckPage.h"
 #include "DialogTemplates.h"
 #include "MultiPage.h"
 #include "SinglePage.h"
@@ -14,6 +15,7 @@ template <typename Page> std::unique_ptr<CPage> Make() {
 constexpr PageEntry kPages[] = {
     {"Multi", IDD_MULTI, Make<CMultiPage>},
     {"Single", IDD_SINGLE, Make<CSinglePage>},
+    {"Check", IDD_CHECK, Make<CCheckPage>},
 };
 
 } // namespace

@@ -57,6 +57,17 @@ inline constexpr int IDC_MULTI_RECURSE = 1043;
 inline constexpr int IDC_MULTI_NOCASE = 1044;
 inline constexpr int IDC_MULTI_PREVIEW = 1045;
 
+// Check page (132).
+inline constexpr int IDC_CHECK_FOLDER_LABEL = 1050;
+inline constexpr int IDC_CHECK_FOLDER = 1051;
+inline constexpr int IDC_CHECK_BROWSE = 1052;
+inline constexpr int IDC_CHECK_LIST_LABEL = 1053;
+inline constexpr int IDC_CHECK_LIST = 1054;
+inline constexpr int IDC_CHECK_MISSING_ONLY = 1055;
+inline constexpr int IDC_CHECK_PROGRESS = 1056;
+inline constexpr int IDC_CHECK_START = 1057;
+inline constexpr int IDC_CHECK_STOP = 1058;
+
 // The in-place editors of the two lists.
 inline constexpr int IDC_INPLACE_EDIT = 1234;
 inline constexpr int IDC_INPLACE_COMBO = 1235;

@@ -85,6 +85,19 @@ constexpr DialogItem kMultiItems[] = {
     {IDC_MULTI_PREVIEW, kClassButton, "Pre&view", 170, 135, 50, 14, kPushButton, 0},
 };
 
+constexpr DialogItem kCheckItems[] = {
+    {IDC_CHECK_FOLDER_LABEL, kClassStatic, "&Data Folder", 0, 0, 75, 8, kLeftText, 0},
+    {IDC_CHECK_FOLDER, kClassEdit, nullptr, 0, 10, 238, 12, kPathEdit, WS_EX_ACCEPTFILES},
+    {IDC_CHECK_BROWSE, kClassButton, "...", 240, 10, 15, 12, kPushButton, 0},
+    {IDC_CHECK_LIST_LABEL, kClassStatic, "Texture &Paths", 0, 25, 75, 8, kLeftText, 0},
+    {IDC_CHECK_LIST, kClassListView, nullptr, 0, 35, 255, 86,
+     kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+    {IDC_CHECK_PROGRESS, kClassProgress, nullptr, 0, 125, 255, 6, kProgressBar, 0},
+    {IDC_CHECK_START, kClassButton, "Star&t", 0, 135, 50, 14, kPushButton, 0},
+    {IDC_CHECK_STOP, kClassButton, "St&op", 50, 135, 50, 14, kPushButton | WS_DISABLED, 0},
+    {IDC_CHECK_MISSING_ONLY, kClassButton, "&Missing only", 106, 135, 60, 14, kCheckBox, 0},
+};
+
 constexpr uint32_t kChildDialog = WS_CHILD | DS_CONTROL | DS_SETFONT;
 constexpr uint32_t kModalBox = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
@@ -98,6 +111,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_CONFIRM, "Dialog", 186, 76, kModalBox, 0, kDialogFont, kDialogFontPoints, kConfirmItems},
     {IDD_SINGLE, nullptr, 255, 239, kChildDialog, 0, kDialogFont, kDialogFontPoints, kSingleItems},
     {IDD_MULTI, nullptr, 255, 151, kChildDialog, 0, kDialogFont, kDialogFontPoints, kMultiItems},
+    {IDD_CHECK, nullptr, 255, 151, kChildDialog, 0, kDialogFont, kDialogFontPoints, kCheckItems},
 };
 
 } // namespace

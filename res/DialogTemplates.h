@@ -13,6 +13,7 @@ inline constexpr int IDI_MAIN = 128;
 inline constexpr int IDD_CONFIRM = 129;
 inline constexpr int IDD_SINGLE = 130;
 inline constexpr int IDD_MULTI = 131;
+inline constexpr int IDD_CHECK = 132;
 
 // Control classes of the templates.
 inline constexpr const char* kClassButton = "BUTTON";
@@ -45,7 +46,7 @@ struct DialogTemplate {
     std::span<const DialogItem> items;
 };
 
-// The template with that id (100, 102, 129, 130 or 131); nullptr for any other id.
+// The template with that id (100, 102, 129, 130, 131 or 132); nullptr for any other id.
 const DialogTemplate* FindDialogTemplate(int id);
 
 // String resources: 101 is "&About Varnhold..."; an unknown id gives an empty text.

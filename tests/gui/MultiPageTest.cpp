@@ -287,8 +287,10 @@ void MultiPageTest::init() {
     QVERIFY(m_dir.isValid());
     QDir(m_dir.path()).removeRecursively();
     QDir().mkpath(m_dir.path());
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow\\patterns");
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow");
+    // The Check page keeps its values in a subkey of its own too.
+    for (const char* sub : {"\\patterns", "\\check", ""}) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\Corvane\\Tarrow") + sub).c_str());
+    }
 }
 
 void MultiPageTest::refusals_data() {

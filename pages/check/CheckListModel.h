@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TextureCheck.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+// The rows of the check's list, one per texture path in the check's order: its model, index,
+// path and where it was found. With "Missing only" the list shows the paths that lead nowhere
+// as written (the prefixed ones among them, with where their prefixed form was found).
+class CCheckListModel : public QAbstractTableModel {
+public:
+    enum Column { ColModel = 0, ColIndex = 1, ColPath = 2, ColFound = 3, ColumnCount = 4 };
+
+    // One path of one model.
+    struct Row {
+        CheckedModel model;
+        CheckedTexture texture;
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void Append(std::vector<Row> rows);
+    void Clear();
+    void SetMissingOnly(bool missingOnly);
+    // The row shown at position row; null when there is none.
+    const Row* Shown(int row) const;
+
+private:
+    bool Visible(const Row& row) const;
+
+    std::vector<Row> m_rows;
+    std::vector<size_t> m_shown; // indices into m_rows, in order
+    bool m_bMissingOnly = true;
+};

@@ -1,0 +1,264 @@
+#include "CheckPage.h"
+
+#include "ArchiveExtract.h"
+#include "BrowseForFolder.h"
+#include "CheckListModel.h"
+#include "ConfirmDlg.h"
+#include "FileIo.h"
+#include "FolderBatch.h"
+#include "Log.h"
+#include "NifFolder.h"
+#include "PageRun.h"
+#include "PathEdit.h"
+#include "RegValues.h"
+#include "ToolApp.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace reg;
+
+namespace {
+
+constexpr LayoutAnchor kAnchors[] = {
+    {IDC_CHECK_FOLDER_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_CHECK_FOLDER, ANCHOR_STRETCH, ANCHOR_FIXED},
+    {IDC_CHECK_BROWSE, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
+    {IDC_CHECK_LIST_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_CHECK_LIST, ANCHOR_STRETCH, ANCHOR_STRETCH},
+    {IDC_CHECK_PROGRESS, ANCHOR_STRETCH, ANCHOR_FOLLOW_END},
+    {IDC_CHECK_START, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_CHECK_STOP, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_CHECK_MISSING_ONLY, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+};
+
+// The page's own key under the window's settings key, and its values.
+constexpr char kSettingsKey[] = "check";
+constexpr char kFolderValue[] = "data_dir";
+constexpr char kMissingOnlyValue[] = "missing_only";
+
+constexpr uint32_t kFolderBufferSize = 4096;
+
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Takes each model's rows on the check's thread; the window takes them over once a frame.
+class CRowCollector : public ICheckObserver {
+public:
+    void OnModel(int32_t, int32_t, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        const std::lock_guard lock(m_mutex);
+        for (const CheckedTexture& texture : textures) {
+            m_pending.push_back({model, texture});
+        }
+    }
+    std::vector<CCheckListModel::Row> Take() {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_pending, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<CCheckListModel::Row> m_pending;
+};
+
+// Where a model of an archive goes as a loose file: its name under the Data folder.
+std::string LoosePath(const std::string& dataDir, std::string name) {
+    for (char& c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return JoinPath(dataDir, name);
+}
+
+} // namespace
+
+CCheckPage::CCheckPage(QWidget* parent)
+    : CPage(parent), m_rows(std::make_unique<CCheckListModel>()) {
+    setObjectName(QStringLiteral("CheckPage"));
+}
+
+CCheckPage::~CCheckPage() = default;
+
+bool CCheckPage::Create(int templateId, QWidget* parent) {
+    const bool created = CreateFromTemplate(templateId, parent, kAnchors,
+                                            [](const DialogItem& item, QWidget* page) -> QWidget* {
+                                                if (item.id == IDC_CHECK_LIST) {
+                                                    return new QTreeView(page);
+                                                }
+                                                if (item.id != IDC_CHECK_FOLDER) {
+                                                    return nullptr;
+                                                }
+                                                auto* edit = new CPathEdit(page);
+                                                edit->m_bFolder = true;
+                                                return edit;
+                                            });
+    if (!created) {
+        return false;
+    }
+    m_folder = GetDlgItemAs<CPathEdit>(this, IDC_CHECK_FOLDER);
+    m_list = GetDlgItemAs<QTreeView>(this, IDC_CHECK_LIST);
+    m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
+    m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
+    m_start = GetDlgItemAs<QPushButton>(this, IDC_CHECK_START);
+    m_stop = GetDlgItemAs<QPushButton>(this, IDC_CHECK_STOP);
+    m_list->setModel(m_rows.get());
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(true);
+    const std::pair<int, void (CCheckPage::*)()> handlers[] = {
+        {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
+        {IDC_CHECK_START, &CCheckPage::OnStart},
+        {IDC_CHECK_STOP, &CCheckPage::OnStop},
+    };
+    for (const auto& [id, handler] : handlers) {
+        connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
+    }
+    // Double-click and Enter alike.
+    connect(m_list, &QTreeView::activated, this, &CCheckPage::OnActivated);
+    connect(m_missingOnly, &QAbstractButton::toggled, this,
+            [this](bool checked) { m_rows->SetMissingOnly(checked); });
+    m_missingOnly->setChecked(true);
+    return true;
+}
+
+void CCheckPage::LoadSettings(HKEY key) {
+    HKEY own = nullptr;
+    if (RegCreateKeyA(key, kSettingsKey, &own) == ERROR_SUCCESS) {
+        std::string text;
+        if (QueryString(own, kFolderValue, text)) {
+            m_folder->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+        }
+        if (uint32_t number = 0; QueryDword(own, kMissingOnlyValue, number)) {
+            m_missingOnly->setChecked(number != 0);
+        }
+        RegCloseKey(own);
+    }
+    if (m_folder->text().isEmpty()) {
+        m_folder->setText(ToolApp()->GetGameDataPath());
+    }
+}
+
+void CCheckPage::SaveSettings(HKEY key) {
+    HKEY own = nullptr;
+    if (RegCreateKeyA(key, kSettingsKey, &own) != ERROR_SUCCESS) {
+        return;
+    }
+    SetString(own, kFolderValue, Bytes(m_folder->text()));
+    SetDword(own, kMissingOnlyValue, m_missingOnly->isChecked() ? 1 : 0);
+    RegCloseKey(own);
+}
+
+void CCheckPage::OnBrowse() {
+    std::vector<char> folder(kFolderBufferSize);
+    if (BrowseForFolder(this, Bytes(m_folder->text()).c_str(), folder.data(), kFolderBufferSize,
+                        "Select the Data folder.")) {
+        m_folder->setText(QFile::decodeName(folder.data()));
+    }
+}
+
+void CCheckPage::OnStop() {
+    ToolApp()->m_bStopRequested = true;
+}
+
+void CCheckPage::OnStart() {
+    CPageRun run;
+    if (!run.Owned()) {
+        return;
+    }
+    const std::string folder = Bytes(m_folder->text());
+    if (folder.empty()) {
+        LogPrintf("No Data folder selected!\n");
+        return;
+    }
+    emit SaveSettingsRequested();
+    m_rows->Clear();
+    m_start->setEnabled(false);
+    m_stop->setEnabled(true);
+    m_stop->setFocus();
+    m_bar->setRange(0, 0);
+    m_bar->setValue(0);
+    CRowCollector collector;
+    CheckOptions options;
+    options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
+    CheckSummary summary;
+    RunResult result = run.Execute(
+        [&](IProgressSink& progress, IBatchObserver&) {
+            return RunTextureCheck(folder, options, &progress, &collector, summary);
+        },
+        [&](const RunReport& report) {
+            ShowProgress(report);
+            m_rows->Append(collector.Take());
+        });
+    m_start->setEnabled(true);
+    m_stop->setEnabled(false);
+    m_start->setFocus();
+    if (CPageRun::StopRequested()) {
+        result = RunCancelled;
+    }
+    if (result == RunCancelled) {
+        LogPrintf("\nAborted.\n");
+    } else if (result == RunDone) {
+        LogCheckSummary(summary);
+    }
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+}
+
+void CCheckPage::ShowProgress(const RunReport& report) {
+    if (m_bar->maximum() != report.total) {
+        m_bar->setRange(0, report.total);
+    }
+    m_bar->setValue(report.current);
+}
+
+void CCheckPage::OnActivated(const QModelIndex& index) {
+    const CCheckListModel::Row* row = m_rows->Shown(index.row());
+    if (row == nullptr || ToolApp()->IsRunning()) {
+        return;
+    }
+    const std::string folder = Bytes(m_folder->text());
+    const CheckedModel& model = row->model;
+    if (model.archive.empty()) {
+        emit OpenModelRequested(QFile::decodeName(JoinPath(folder, model.name).c_str()));
+        return;
+    }
+    const std::string loose = LoosePath(folder, model.archivedAs);
+    struct stat info {};
+    if (::lstat(loose.c_str(), &info) == 0) {
+        // Never written over: the loose file is the one the game takes when it is newer.
+        CConfirmDlg box(QStringLiteral("Check"),
+                        QStringLiteral("The model exists as a loose file already:\r\n") +
+                            QFile::decodeName(loose.c_str()) +
+                            QStringLiteral("\r\n\r\nOpen that file?"),
+                        this, MB_YESNO, false);
+        if (box.DoModal() == IDYES) {
+            emit OpenModelRequested(QFile::decodeName(loose.c_str()));
+        }
+        return;
+    }
+    CConfirmDlg box(QStringLiteral("Check"),
+                    QStringLiteral("The model is inside ") +
+                        QFile::decodeName(model.archive.c_str()) +
+                        QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
+                        QFile::decodeName(loose.c_str()) + QStringLiteral(" and open it?"),
+                    this, MB_YESNO, false);
+    if (box.DoModal() != IDYES) {
+        return;
+    }
+    if (ExtractArchivedFile(JoinPath(folder, model.archive), model.archivedAs, loose)) {
+        emit OpenModelRequested(QFile::decodeName(loose.c_str()));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Page.h"
+#include "Registry.h"
+
+#include <cstdint>
+#include <memory>
+
+class CCheckListModel;
+
+class CPathEdit;
+class QAbstractButton;
+class QModelIndex;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+struct RunReport;
+
+// The "Check" tab: finds the texture paths of a Data folder's models that lead nowhere, as
+// the game looks them up, with the texture check on a thread of its own. Double-clicking a row
+// asks for its model to be opened where its paths can be given new values; a model inside an
+// archive is first extracted to its loose path under the Data folder, after a question.
+class CCheckPage : public CPage {
+    Q_OBJECT
+
+public:
+    explicit CCheckPage(QWidget* parent = nullptr);
+    ~CCheckPage() override;
+
+    bool Create(int templateId, QWidget* parent) override;
+    // The folder ("data_dir", default: the game's Data folder) and "Missing only"
+    // ("missing_only") under the subkey "check".
+    void LoadSettings(reg::HKEY key) override;
+    void SaveSettings(reg::HKEY key) override;
+
+    void OnBrowse();
+    void OnStart();
+    void OnStop();
+    void OnActivated(const QModelIndex& index);
+
+    // The threads that read the models; 0, the default, takes the folder batch's default.
+    void SetJobs(int jobs) { m_nJobs = jobs; }
+    const CCheckListModel& Rows() const { return *m_rows; }
+    QTreeView* List() const { return m_list; }
+
+signals:
+    // A loose model, by its full path, is to be opened for its paths to be changed.
+    void OpenModelRequested(const QString& path);
+
+private:
+    void ShowProgress(const RunReport& report);
+
+    CPathEdit* m_folder = nullptr;
+    QTreeView* m_list = nullptr;
+    QAbstractButton* m_missingOnly = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    // Engine types stay out of this header, which moc reads.
+    std::unique_ptr<CCheckListModel> m_rows;
+    int m_nJobs = 0;
+};

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
@@ -222,6 +223,17 @@ void CCheckPage::ShowProgress(const RunReport& report) {
         m_bar->setRange(0, report.total);
     }
     m_bar->setValue(report.current);
+}
+
+bool CCheckPage::PreTranslateMessage(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && m_list->hasFocus()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnActivated(m_list->currentIndex());
+            return true;
+        }
+    }
+    return CPage::PreTranslateMessage(event);
 }
 
 void CCheckPage::OnActivated(const QModelIndex& index) {

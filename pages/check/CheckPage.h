@@ -37,6 +37,9 @@ public:
     void OnStart();
     void OnStop();
     void OnActivated(const QModelIndex& index);
+    // Enter on the list opens its current row as a double-click does; otherwise Enter and
+    // Escape go nowhere, as on every page.
+    bool PreTranslateMessage(QEvent* event) override;
 
     // The threads that read the models; 0, the default, takes the folder batch's default.
     void SetJobs(int jobs) { m_nJobs = jobs; }

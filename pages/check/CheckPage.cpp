@@ -118,7 +118,11 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
-    m_list->header()->setStretchLastSection(true);
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(CCheckListModel::ColIndex, QHeaderView::ResizeToContents);
+    header->resizeSection(CCheckListModel::ColModel, 150);
+    header->resizeSection(CCheckListModel::ColPath, 170);
     const std::pair<int, void (CCheckPage::*)()> handlers[] = {
         {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
         {IDC_CHECK_START, &CCheckPage::OnStart},

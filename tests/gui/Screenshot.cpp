@@ -1,5 +1,7 @@
 // Takes the README's pictures of the main window, one per tab, under a throwaway settings
 // folder: varnhold_screenshot OUTPUT_FOLDER
+#include "CheckPage.h"
+#include "ControlIds.h"
 #include "Log.h"
 #include "MainDlg.h"
 #include "MultiPage.h"
@@ -87,6 +89,30 @@ void RunSampleFolder(CMainDlg& window, const QString& folder) {
     page->OnStart();
 }
 
+// The Check tab after a run over a small Data folder of its own: models whose paths lead to
+// loose textures, and some that lead nowhere.
+void CheckSampleFolder(CMainDlg& window, const QString& folder) {
+    const QDir data(folder);
+    for (const char* sub : {"meshes/clutter", "meshes/furniture", "textures/clutter"}) {
+        QDir().mkpath(data.filePath(QString::fromLatin1(sub)));
+    }
+    WriteModel(data.filePath(QStringLiteral("meshes/clutter/bowl01.nif")),
+               {"textures\\clutter\\bowl01.dds", "textures\\clutter\\bowl01_n.dds"});
+    WriteModel(data.filePath(QStringLiteral("meshes/clutter/jug01.nif")),
+               {"Textures\\Clutter\\Jug01.dds", "textures\\effects\\terrainnoise.dds"});
+    WriteModel(data.filePath(QStringLiteral("meshes/furniture/chair01.nif")),
+               {"clutter\\bowl01.dds", "textures\\furniture\\chair01.dds"});
+    for (const char* texture : {"textures/clutter/bowl01.dds", "textures/clutter/jug01.dds"}) {
+        QFile file(data.filePath(QString::fromLatin1(texture)));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("DDS ");
+        }
+    }
+    auto* page = window.findChild<CCheckPage*>();
+    GetDlgItemAs<CPathEdit>(page, IDC_CHECK_FOLDER)->setText(folder);
+    page->OnStart();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +132,13 @@ int main(int argc, char** argv) {
         ListSampleModel(window, home.filePath(QStringLiteral("Oblivion/Data/meshes/furniture")));
         QTimer::singleShot(300, &window, [&] {
             window.grab().save(out.filePath(QStringLiteral("main-window-single.png")));
-            window.close();
+            tabs->SetCurSel(2);
+            window.SelectPage(2);
+            CheckSampleFolder(window, home.filePath(QStringLiteral("Check/Data")));
+            QTimer::singleShot(300, &window, [&] {
+                window.grab().save(out.filePath(QStringLiteral("main-window-check.png")));
+                window.close();
+            });
         });
     });
     window.exec();

@@ -1,5 +1,7 @@
 #include "BsaArchive.h"
 
+#include "FileCalls.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -170,23 +172,7 @@ bool CBsaArchive::Fail(std::string& error, const std::string& reason) const {
 }
 
 bool CBsaArchive::ReadAt(uint64_t offset, void* data, size_t size) const {
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t got = ::pread(m_fd.Get(), bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got == 0) {
-                errno = 0;
-            }
-            return false;
-        }
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return ReadFullyAt(m_fd.Get(), static_cast<uint8_t*>(data), size, offset);
 }
 
 bool CBsaArchive::Open(const std::string& path, std::string& error) {

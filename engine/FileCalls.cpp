@@ -7,9 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool ReadFully(int fd, uint8_t* data, size_t size) {
+namespace {
+
+// Repeats read(at, left), which returns what the system's read calls do, until size bytes have
+// come; false at an error (errno set) or an early end (errno 0).
+template <typename Read> bool ReadAll(uint8_t* data, size_t size, const Read& read) {
+    uint8_t* at = data;
     while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
+        const ssize_t got = read(at, size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -19,10 +24,22 @@ bool ReadFully(int fd, uint8_t* data, size_t size) {
             }
             return false;
         }
-        data += got;
+        at += got;
         size -= static_cast<size_t>(got);
     }
     return true;
+}
+
+} // namespace
+
+bool ReadFully(int fd, uint8_t* data, size_t size) {
+    return ReadAll(data, size, [fd](uint8_t* at, size_t left) { return ::read(fd, at, left); });
+}
+
+bool ReadFullyAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
+    return ReadAll(data, size, [&](uint8_t* at, size_t left) {
+        return ::pread(fd, at, left, static_cast<off_t>(offset + static_cast<uint64_t>(at - data)));
+    });
 }
 
 bool WriteFully(int fd, const uint8_t* data, size_t size) {

@@ -9,6 +9,8 @@
 
 // Reads exactly size bytes; false at an error (errno set) or an early end (errno 0).
 bool ReadFully(int fd, uint8_t* data, size_t size);
+// The same from offset on, without moving the file position: threads may share the file.
+bool ReadFullyAt(int fd, uint8_t* data, size_t size, uint64_t offset);
 
 // Writes exactly size bytes; false with errno set.
 bool WriteFully(int fd, const uint8_t* data, size_t size);

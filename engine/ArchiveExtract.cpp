@@ -4,6 +4,7 @@
 #include "FailureReason.h"
 #include "FileIo.h"
 #include "Log.h"
+#include "NifFolder.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -66,4 +67,22 @@ bool ExtractArchivedFile(const std::string& archive, const std::string& name,
     LogPrintf("Extracted \"%s\" to \"%s\".\n", reader.Files()[index].name.c_str(),
               destination.c_str());
     return true;
+}
+
+std::string LoosePathOf(const std::string& dataDir, const std::string& name) {
+    std::string relative;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) {
+            return {};
+        }
+        relative += (relative.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return JoinPath(dataDir, relative);
 }

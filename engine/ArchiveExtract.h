@@ -10,3 +10,8 @@
 // its reason set.
 bool ExtractArchivedFile(const std::string& archive, const std::string& name,
                          const std::string& destination);
+
+// Where an archived file goes as a loose file: its name under dataDir, with '/' for '\'.
+// Empty for a name that would lead elsewhere (an empty, "." or ".." part, a leading separator,
+// a drive): an archive's names come from whoever made it.
+std::string LoosePathOf(const std::string& dataDir, const std::string& name);

@@ -73,16 +73,6 @@ private:
     std::vector<CCheckListModel::Row> m_pending;
 };
 
-// Where a model of an archive goes as a loose file: its name under the Data folder.
-std::string LoosePath(const std::string& dataDir, std::string name) {
-    for (char& c : name) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return JoinPath(dataDir, name);
-}
-
 } // namespace
 
 CCheckPage::CCheckPage(QWidget* parent)
@@ -251,7 +241,12 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         emit OpenModelRequested(QFile::decodeName(JoinPath(folder, model.name).c_str()));
         return;
     }
-    const std::string loose = LoosePath(folder, model.archivedAs);
+    const std::string loose = LoosePathOf(folder, model.archivedAs);
+    if (loose.empty()) {
+        LogPrintf("The archived name \"%s\" leads outside the Data folder: not extracted.\n",
+                  model.archivedAs.c_str());
+        return;
+    }
     struct stat info {};
     if (::lstat(loose.c_str(), &info) == 0) {
         // Never written over: the loose file is the one the game takes when it is newer.

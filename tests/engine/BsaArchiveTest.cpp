@@ -1,5 +1,7 @@
 #include "BsaArchive.h"
 
+#include "ArchiveExtract.h"
+
 #include "BsaWriter.h"
 #include "ByteOrder.h"
 #include "NifFixture.h"
@@ -220,6 +222,26 @@ TEST(BsaArchiveTest, BadDataAndTruncationsFailCleanly) {
     EXPECT_EQ(error, folder.File("absent.bsa") + ": No such file or directory");
     EXPECT_FALSE(archive.Open(folder.Path(), error));
     EXPECT_EQ(error, folder.Path() + ": not a regular file");
+}
+
+TEST(BsaArchiveTest, LoosePathsOfArchivedNamesStayInTheDataFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"meshes\\clutter\\Bucket.nif", "Data/meshes/clutter/Bucket.nif"},
+        {"meshes/a.nif", "Data/meshes/a.nif"},
+        {"a.nif", "Data/a.nif"},
+        {"meshes\\..\\..\\etc\\passwd", ""},
+        {"..\\a.nif", ""},
+        {"\\meshes\\a.nif", ""},
+        {"/etc/a.nif", ""},
+        {"meshes\\\\a.nif", ""},
+        {"meshes\\.\\a.nif", ""},
+        {"C:\\a.nif", ""},
+        {"meshes\\", ""},
+        {"", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(LoosePathOf("Data", name), expected) << name;
+    }
 }
 
 } // namespace

@@ -220,8 +220,8 @@ TEST(BsaArchiveTest, BadDataAndTruncationsFailCleanly) {
     std::string error;
     EXPECT_FALSE(archive.Open(folder.File("absent.bsa"), error));
     EXPECT_EQ(error, folder.File("absent.bsa") + ": No such file or directory");
-    EXPECT_FALSE(archive.Open(folder.Path(), error));
-    EXPECT_EQ(error, folder.Path() + ": not a regular file");
+    EXPECT_FALSE(archive.Open(folder.Path().string(), error));
+    EXPECT_EQ(error, folder.Path().string() + ": not a regular file");
 }
 
 TEST(BsaArchiveTest, LoosePathsOfArchivedNamesStayInTheDataFolder) {

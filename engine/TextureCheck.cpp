@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,39 +27,39 @@ bool HasBsaExtension(std::string_view name) {
     return name.size() >= 4 && GameName(name.substr(name.size() - 4)) == ".bsa";
 }
 
-// Every name that exists, as the game compares names, and the places that hold it: loose
-// files first (in byte order of their paths), then the archives in the order they were added.
-// Built for hundreds of thousands of names: the names lie in blocks of their own, the places of
-// a name form a chain, so that a name costs no allocation of its own.
-class CTextureIndex {
+// Names as the game compares them, each with the places (numbers) that hold it, in the order
+// they were added. Built for hundreds of thousands of names: the names lie in blocks of their
+// own and the places of a name form a chain, so that a name costs no allocation of its own.
+class CNameTable {
 public:
-    // Every loose file, before any archive.
-    void SetLoose(std::vector<std::string> relative) {
-        m_loose = std::move(relative);
-        m_names.reserve(m_loose.size());
-        for (size_t i = 0; i < m_loose.size(); ++i) {
-            Add(m_loose[i], static_cast<uint32_t>(i));
+    void Reserve(size_t names) { m_names.reserve(names); }
+    void Add(std::string_view name, uint32_t place) {
+        const std::string_view game = Store(name);
+        const auto link = static_cast<uint32_t>(m_links.size());
+        const auto found = m_names.find(game);
+        if (found == m_names.end()) {
+            m_links.push_back({place, kNoLink});
+            m_names.emplace(game, Chain{link, link});
+            return;
         }
-    }
-    void AddArchive(const CBsaArchive& archive, const std::string& name) {
-        const auto place = static_cast<uint32_t>(m_loose.size() + m_archives.size());
-        m_archives.push_back(name);
-        m_names.reserve(m_names.size() + archive.Files().size());
-        for (const BsaFile& file : archive.Files()) {
-            Add(file.name, place);
+        // Known already: the stored copy is given back.
+        m_used -= game.size();
+        // An archive that lists a name twice holds it in one place.
+        if (m_links[found->second.last].place == place) {
+            return;
         }
+        m_links.push_back({place, kNoLink});
+        m_links[found->second.last].next = link;
+        found->second.last = link;
     }
-    // Appends the places of a name in game form to places; false when there is none.
-    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const {
+    // Calls visit with each place of a name in game form; false when there is none.
+    template <typename Visit> bool Find(std::string_view name, const Visit& visit) const {
         const auto found = m_names.find(name);
         if (found == m_names.end()) {
             return false;
         }
-        loose = m_links[found->second.first].place < m_loose.size();
         for (uint32_t link = found->second.first; link != kNoLink; link = m_links[link].next) {
-            const uint32_t place = m_links[link].place;
-            places.push_back(place < m_loose.size() ? m_loose[place]
-                                                    : m_archives[place - m_loose.size()]);
+            visit(m_links[link].place);
         }
         return true;
     }
@@ -86,32 +87,53 @@ private:
         m_used += name.size();
         return {at, name.size()};
     }
-    void Add(std::string_view name, uint32_t place) {
-        const std::string_view game = Store(name);
-        const auto link = static_cast<uint32_t>(m_links.size());
-        const auto found = m_names.find(game);
-        if (found == m_names.end()) {
-            m_links.push_back({place, kNoLink});
-            m_names.emplace(game, Chain{link, link});
-            return;
-        }
-        // Known already: the stored copy is given back.
-        m_used -= game.size();
-        // An archive that lists a name twice holds it in one place.
-        if (m_links[found->second.last].place == place) {
-            return;
-        }
-        m_links.push_back({place, kNoLink});
-        m_links[found->second.last].next = link;
-        found->second.last = link;
-    }
 
-    std::vector<std::string> m_loose;    // paths relative to the Data folder
-    std::vector<std::string> m_archives; // file names
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_used = 0; // bytes used in the last block
     std::unordered_map<std::string_view, Chain> m_names;
     std::vector<Link> m_links;
+};
+
+// Every name that exists and the places that hold it: loose files (in byte order of their
+// paths), then the archives (in byte order of their names). The two tables are built side by
+// side, on two threads.
+class CTextureIndex {
+public:
+    void SetLoose(std::vector<std::string> relative) {
+        m_loosePaths = std::move(relative);
+        m_loose.Reserve(m_loosePaths.size());
+        for (size_t i = 0; i < m_loosePaths.size(); ++i) {
+            m_loose.Add(m_loosePaths[i], static_cast<uint32_t>(i));
+        }
+    }
+    void
+    SetArchives(const std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>>& archives) {
+        size_t names = 0;
+        for (const auto& entry : archives) {
+            names += entry.second->Files().size();
+        }
+        m_archived.Reserve(names);
+        for (const auto& [name, archive] : archives) {
+            const auto place = static_cast<uint32_t>(m_archiveNames.size());
+            m_archiveNames.push_back(name);
+            for (const BsaFile& file : archive->Files()) {
+                m_archived.Add(file.name, place);
+            }
+        }
+    }
+    // Appends the places of a name in game form to places; false when there is none.
+    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const {
+        loose = m_loose.Find(name, [&](uint32_t place) { places.push_back(m_loosePaths[place]); });
+        const bool archived =
+            m_archived.Find(name, [&](uint32_t place) { places.push_back(m_archiveNames[place]); });
+        return loose || archived;
+    }
+
+private:
+    CNameTable m_loose;
+    CNameTable m_archived;
+    std::vector<std::string> m_loosePaths;   // relative to the Data folder
+    std::vector<std::string> m_archiveNames; // file names
 };
 
 // One model to check: a loose file (archive null) or a file of an archive.
@@ -269,9 +291,24 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
 }
 
 void CTextureCheck::BuildIndex() {
-    m_index.SetLoose(std::move(m_loose));
-    for (const auto& [name, archive] : m_archives) {
-        m_index.AddArchive(*archive, name);
+    // The loose files on a thread of their own, the archives here.
+    std::exception_ptr failure;
+    std::thread loose([&] {
+        try {
+            m_index.SetLoose(std::move(m_loose));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        m_index.SetArchives(m_archives);
+    } catch (...) {
+        loose.join();
+        throw;
+    }
+    loose.join();
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -216,7 +216,8 @@ void CCheckPage::ShowProgress(const RunReport& report) {
     if (m_bar->maximum() != report.total) {
         m_bar->setRange(0, report.total);
     }
-    m_bar->setValue(report.current);
+    // The check reports (k, n, 1.0) once model k is done.
+    m_bar->setValue(report.current + (report.fraction >= 1.0f ? 1 : 0));
 }
 
 bool CCheckPage::PreTranslateMessage(QEvent* event) {

@@ -121,6 +121,10 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     for (const auto& [id, handler] : handlers) {
         connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
     }
+    constexpr ButtonName kButtonNames[] = {{IDC_CHECK_BROWSE, "Choose the Data folder"}};
+    NameButtons(kButtonNames);
+    m_folder->setAccessibleName(QStringLiteral("Data folder"));
+    m_list->setAccessibleName(QStringLiteral("Texture paths"));
     // Double-click and Enter alike.
     connect(m_list, &QTreeView::activated, this, &CCheckPage::OnActivated);
     connect(m_missingOnly, &QAbstractButton::toggled, this,

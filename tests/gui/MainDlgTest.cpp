@@ -326,6 +326,7 @@ private slots:
         auto* tab = window->findChild<CTabCtrl*>();
         QWidget* multi = Page(window.get(), "MultiPage");
         QWidget* single = Page(window.get(), "SinglePage");
+        QWidget* check = Page(window.get(), "CheckPage");
         QWidget* edit = GetDlgItem(multi, 1009);
         edit->setFocus();
         const struct {
@@ -334,16 +335,18 @@ private slots:
             int tab;
         } steps[] = {
             {Qt::Key_Tab, Qt::ControlModifier, 1},
+            {Qt::Key_Tab, Qt::ControlModifier, 2},
             {Qt::Key_Tab, Qt::ControlModifier, 0},
-            {Qt::Key_PageUp, Qt::ControlModifier, 1},
+            {Qt::Key_PageUp, Qt::ControlModifier, 2},
             {Qt::Key_PageDown, Qt::ControlModifier, 0},
-            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
         };
         for (const auto& step : steps) {
             QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
             QCOMPARE(tab->GetCurSel(), step.tab);
-            QCOMPARE(single->isVisible(), step.tab == 1);
             QCOMPARE(multi->isVisible(), step.tab == 0);
+            QCOMPARE(single->isVisible(), step.tab == 1);
+            QCOMPARE(check->isVisible(), step.tab == 2);
         }
     }
 
@@ -363,7 +366,7 @@ private slots:
             QCOMPARE(button->toolTip(), button->accessibleName());
             ++named;
         }
-        QCOMPARE(named, 7);
+        QCOMPARE(named, 8);
         QCOMPARE(GetDlgItem(Page(window.get(), "MultiPage"), 1014)->accessibleName(),
                  QStringLiteral("Swap the folders"));
     }

@@ -273,6 +273,10 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     }
     if (!read) {
         if (model.error.empty()) {
+            // No reason set: the lines the reading logged say what went wrong.
+            while (!lines.empty() && lines.back() == '\n') {
+                lines.pop_back();
+            }
             model.error = model.name + ": " + lines;
         }
         return result;

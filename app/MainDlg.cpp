@@ -79,6 +79,7 @@ void CMainDlg::OnInitDialog() {
         std::unique_ptr<CPage> page = entry.make();
         page->Create(entry.templateId, this);
         connect(page.get(), &CPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
+        connect(page.get(), &CPage::OpenModelRequested, this, &CMainDlg::OpenModel);
         m_pages.push_back(std::move(page));
     }
     connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });
@@ -105,6 +106,17 @@ void CMainDlg::SelectPage(int index) {
     m_pCurPage = m_pages[static_cast<size_t>(index)].get();
     PlaceCurrentPage();
     m_pCurPage->show();
+}
+
+void CMainDlg::OpenModel(const std::string& path) {
+    for (size_t index = 0; index < m_pages.size(); ++index) {
+        if (m_pages[index]->OpensModels()) {
+            m_tab->SetCurSel(static_cast<int>(index));
+            SelectPage(static_cast<int>(index));
+            m_pages[index]->OpenModel(path);
+            return;
+        }
+    }
 }
 
 void CMainDlg::PlaceCurrentPage() {

@@ -43,6 +43,8 @@ private:
     void OnInitDialog();
     void OnSysCommand(int command);
     void PlaceCurrentPage();
+    // Shows the model on the page that opens models, its paths listed.
+    void OpenModel(const std::string& path);
 
     QLabel* m_frame = nullptr;
     CTabCtrl* m_tab = nullptr;

@@ -3,6 +3,8 @@
 #include "ChildDialog.h"
 #include "Registry.h"
 
+#include <string>
+
 // A tab of the main window: a child dialog built from its template, with its settings under
 // the window's settings key. The main window holds its pages in one list (title, template,
 // page) and treats them all alike.
@@ -18,7 +20,15 @@ public:
     virtual void LoadSettings(reg::HKEY key) = 0;
     virtual void SaveSettings(reg::HKEY key) = 0;
 
+    // Whether the page lists a model's paths for the user to change (OpenModel).
+    virtual bool OpensModels() const { return false; }
+    // Shows the model at path (the system's bytes) with its paths listed.
+    virtual void OpenModel(const std::string&) {}
+
 signals:
     // Every setting of the window is to be saved now: a run is about to begin.
     void SaveSettingsRequested();
+    // The model at path (the system's bytes) is to be opened on the page that OpensModels,
+    // for its paths to be changed.
+    void OpenModelRequested(const std::string& path);
 };

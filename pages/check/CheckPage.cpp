@@ -49,10 +49,6 @@ constexpr char kMissingOnlyValue[] = "missing_only";
 
 constexpr uint32_t kFolderBufferSize = 4096;
 
-std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // Takes each model's rows on the check's thread; the window takes them over once a frame.
 class CRowCollector : public ICheckObserver {
 public:
@@ -138,7 +134,7 @@ void CCheckPage::LoadSettings(HKEY key) {
     if (RegCreateKeyA(key, kSettingsKey, &own) == ERROR_SUCCESS) {
         std::string text;
         if (QueryString(own, kFolderValue, text)) {
-            m_folder->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+            m_folder->SetBytes(text);
         }
         if (uint32_t number = 0; QueryDword(own, kMissingOnlyValue, number)) {
             m_missingOnly->setChecked(number != 0);
@@ -155,16 +151,16 @@ void CCheckPage::SaveSettings(HKEY key) {
     if (RegCreateKeyA(key, kSettingsKey, &own) != ERROR_SUCCESS) {
         return;
     }
-    SetString(own, kFolderValue, Bytes(m_folder->text()));
+    SetString(own, kFolderValue, m_folder->Bytes());
     SetDword(own, kMissingOnlyValue, m_missingOnly->isChecked() ? 1 : 0);
     RegCloseKey(own);
 }
 
 void CCheckPage::OnBrowse() {
     std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, Bytes(m_folder->text()).c_str(), folder.data(), kFolderBufferSize,
+    if (BrowseForFolder(this, m_folder->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select the Data folder.")) {
-        m_folder->setText(QFile::decodeName(folder.data()));
+        m_folder->SetBytes(folder.data());
     }
 }
 
@@ -177,7 +173,7 @@ void CCheckPage::OnStart() {
     if (!run.Owned()) {
         return;
     }
-    const std::string folder = Bytes(m_folder->text());
+    const std::string folder = m_folder->Bytes();
     if (folder.empty()) {
         LogPrintf("No Data folder selected!\n");
         return;
@@ -240,10 +236,10 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
     if (row == nullptr || ToolApp()->IsRunning()) {
         return;
     }
-    const std::string folder = Bytes(m_folder->text());
+    const std::string folder = m_folder->Bytes();
     const CheckedModel& model = row->model;
     if (model.archive.empty()) {
-        emit OpenModelRequested(QFile::decodeName(JoinPath(folder, model.name).c_str()));
+        emit OpenModelRequested(JoinPath(folder, model.name));
         return;
     }
     const std::string loose = LoosePathOf(folder, model.archivedAs);
@@ -261,7 +257,7 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
                             QStringLiteral("\r\n\r\nOpen that file?"),
                         this, MB_YESNO, false);
         if (box.DoModal() == IDYES) {
-            emit OpenModelRequested(QFile::decodeName(loose.c_str()));
+            emit OpenModelRequested(loose);
         }
         return;
     }
@@ -275,6 +271,6 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         return;
     }
     if (ExtractArchivedFile(JoinPath(folder, model.archive), model.archivedAs, loose)) {
-        emit OpenModelRequested(QFile::decodeName(loose.c_str()));
+        emit OpenModelRequested(loose);
     }
 }

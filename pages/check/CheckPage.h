@@ -46,10 +46,6 @@ public:
     const CCheckListModel& Rows() const { return *m_rows; }
     QTreeView* List() const { return m_list; }
 
-signals:
-    // A loose model, by its full path, is to be opened for its paths to be changed.
-    void OpenModelRequested(const QString& path);
-
 private:
     void ShowProgress(const RunReport& report);
 

@@ -170,6 +170,12 @@ void CSinglePage::OnPathEntered(int controlId) {
     }
 }
 
+void CSinglePage::OpenModel(const std::string& path) {
+    m_editSource->SetBytes(path);
+    m_editDest->SetBytes(path);
+    LoadTextureList();
+}
+
 void CSinglePage::OnPrefixChange() {
     m_list->m_strPrefix = m_editPrefix->text();
 }

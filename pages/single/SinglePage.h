@@ -28,6 +28,9 @@ public:
     // saved source again when it can be opened; writes them back. The caller owns the key.
     void LoadSettings(reg::HKEY key) override;
     void SaveSettings(reg::HKEY key) override;
+    bool OpensModels() const override { return true; }
+    // Takes path as the source and the destination, and lists it.
+    void OpenModel(const std::string& path) override;
 
     // Lists the source file into the table and the list; true when it succeeded. Does nothing
     // while a run of either page goes on.

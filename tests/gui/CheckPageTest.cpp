@@ -10,10 +10,10 @@
 #include "PathEdit.h"
 #include "RegValues.h"
 #include "Registry.h"
+#include "SinglePage.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QSignalSpy>
 #include <QTreeView>
 
 using namespace reg;
@@ -125,21 +125,30 @@ private slots:
         QCOMPARE(w.Rows(), missing);
     }
 
+    // Find, then fix: a row opens its model in the Single tab with its paths listed; an
+    // archived one is extracted to its loose path first, after the question.
     void doubleClickOpensOrExtractsTheModel() {
         Window w;
+        auto* single = w.window.findChild<CSinglePage*>();
+        // The model the Single tab shows now, listed, or nothing; the Check tab comes back.
+        const auto opened = [&] {
+            const QString shown = single->isVisible() && !single->m_textures.empty()
+                                      ? QFile::decodeName(single->m_editSource->Bytes().c_str())
+                                      : QString();
+            w.window.SelectPage(2);
+            return shown;
+        };
         w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
         w.Click(IDC_CHECK_START);
-        QSignalSpy open(w.page, &CCheckPage::OpenModelRequested);
         w.DoubleClick(0);
-        QCOMPARE(open.size(), 1);
-        QCOMPARE(open[0][0].toString(), Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
+        QCOMPARE(opened(), Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
+        QCOMPARE(QFile::decodeName(single->m_editDest->Bytes().c_str()),
+                 Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
         // The keyboard reaches it too: Enter on the current row.
         w.page->List()->setFocus();
         w.page->List()->setCurrentIndex(w.page->List()->model()->index(2, 0));
         QTest::keyClick(w.page->List(), Qt::Key_Return);
-        QCOMPARE(open.size(), 2);
-        QCOMPARE(open[1][0].toString(), Data() + "/meshes/b.nif");
-        open.clear();
+        QCOMPARE(opened(), Data() + "/meshes/b.nif");
 
         const QString loose = Data() + "/meshes/inside.nif";
         {
@@ -148,15 +157,14 @@ private slots:
             QVERIFY(no.answer.Answered());
             QVERIFY(no.text.contains(QStringLiteral("Extract it to ") + loose));
         }
-        QCOMPARE(open.size(), 0);
+        QCOMPARE(opened(), QString());
         QVERIFY(!QFile::exists(loose));
         {
             BoxAnswer yes(IDYES);
             w.DoubleClick(3);
             QVERIFY(yes.answer.Answered());
         }
-        QCOMPARE(open.size(), 1);
-        QCOMPARE(open[0][0].toString(), loose);
+        QCOMPARE(opened(), loose);
         QFile extracted(loose);
         QVERIFY(extracted.open(QIODevice::ReadOnly));
         QCOMPARE(extracted.readAll().toStdString(), datatree::ArchivedModel());
@@ -167,8 +175,7 @@ private slots:
             QVERIFY(yes.answer.Answered());
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }
-        QCOMPARE(open.size(), 2);
-        QCOMPARE(open[1][0].toString(), loose);
+        QCOMPARE(opened(), loose);
     }
 
     void settingsLiveUnderTheirOwnKey() {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -174,6 +175,13 @@ void TestBrowseForFolder::refusesLinksAndMissingFolders() {
     bool stayedOpen = false;
     QVERIFY(!Browse(
         seen, nullptr, folder.constData(), buffer.data(), kPathSize, [&](QFileDialog* picker) {
+            // The dialog decides on its OK button from the folder's listing, which it reads on
+            // a thread of its own: typed before the listing is in, the name is not judged.
+            QVERIFY(QTest::qWaitFor([picker] {
+                auto* listing = picker->findChild<QFileSystemModel*>();
+                return listing != nullptr &&
+                       listing->rowCount(listing->index(picker->directory().absolutePath())) >= 2;
+            }));
             QTest::keyClicks(picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), name);
             okOff = QTest::qWaitFor([picker] { return !OkButton(picker)->isEnabled(); });
             Choose(picker);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsciiCase.h"
 #include "ByteBuffer.h"
 #include "FileDescriptor.h"
 
@@ -28,7 +29,7 @@ struct BsaFile {
 
 // A name's character as the game compares names: ASCII lower case, '/' as '\'.
 constexpr char GameNameChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c == '/' ? '\\' : c;
+    return c == '/' ? '\\' : AsciiLower(c);
 }
 std::string GameName(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "NifFolder.h"
 
+#include "AsciiCase.h"
 #include "Directory.h"
 
 #include <algorithm>
@@ -10,9 +11,7 @@ bool HasNifExtension(std::string_view name) {
         return false;
     }
     name.remove_prefix(name.size() - kExtension.size());
-    return std::equal(name.begin(), name.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return EqualsIgnoringAsciiCase(name, kExtension);
 }
 
 bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {

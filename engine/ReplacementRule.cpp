@@ -1,13 +1,11 @@
 #include "ReplacementRule.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <cstddef>
 
 namespace {
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Whether the pattern stands at position at of the path (the caller makes sure it fits),
 // ASCII letters compared without regard to case and every other byte exactly.

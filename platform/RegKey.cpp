@@ -1,20 +1,13 @@
 #include "RegKey.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 
 namespace reg {
 
-namespace {
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
 bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {

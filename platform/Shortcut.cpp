@@ -1,5 +1,6 @@
 #include "Shortcut.h"
 
+#include "AsciiCase.h"
 #include "FileDescriptor.h"
 #include "HexDigit.h"
 
@@ -113,15 +114,9 @@ std::string ReadDesktopLink(const std::string& path) {
 std::string LocalPathOfFileUrl(const std::string& url) {
     constexpr std::string_view kScheme = "file:";
     std::string_view rest = url;
-    if (rest.size() < kScheme.size()) {
+    // The scheme is matched without regard to case, as URLs' schemes are.
+    if (!EqualsIgnoringAsciiCase(rest.substr(0, kScheme.size()), kScheme)) {
         return {};
-    }
-    for (size_t i = 0; i < kScheme.size(); ++i) {
-        // The scheme is matched without regard to case, as URLs' schemes are.
-        const char c = rest[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) {
-            return {};
-        }
     }
     rest.remove_prefix(kScheme.size());
     rest = rest.substr(0, rest.find_first_of("?#"));

@@ -19,6 +19,12 @@ class CPathEdit : public QLineEdit, public IPreTranslate {
 
 public:
     explicit CPathEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    // An edit of a folder path: it takes dropped folders, or shortcuts to them.
+    static CPathEdit* ForFolders(QWidget* parent) {
+        auto* edit = new CPathEdit(parent);
+        edit->m_bFolder = true;
+        return edit;
+    }
 
     bool PreTranslateMessage(QEvent* event) override;
 

@@ -87,9 +87,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
                                                 if (item.id != IDC_CHECK_FOLDER) {
                                                     return nullptr;
                                                 }
-                                                auto* edit = new CPathEdit(page);
-                                                edit->m_bFolder = true;
-                                                return edit;
+                                                return CPathEdit::ForFolders(page);
                                             });
     if (!created) {
         return false;

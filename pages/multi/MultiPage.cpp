@@ -188,10 +188,7 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
             if (item.id != IDC_MULTI_SOURCE && item.id != IDC_MULTI_DEST) {
                 return nullptr;
             }
-            // The two folder edits take dropped folders, or shortcuts to them.
-            auto* edit = new CPathEdit(page);
-            edit->m_bFolder = true;
-            return edit;
+            return CPathEdit::ForFolders(page);
         });
     if (!created) {
         return false;

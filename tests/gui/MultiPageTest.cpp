@@ -269,6 +269,8 @@ private slots:
     void optionsEqualCommandLine();
     void newOptionsAreSaved();
     void mnemonicsAndNames();
+    void anOpenEditTakesPartInTheRun_data();
+    void anOpenEditTakesPartInTheRun();
     void completionBoxFlag();
     void noInputFiles();
     void stopInTheMiddle();
@@ -655,6 +657,59 @@ void MultiPageTest::mnemonicsAndNames() {
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(w.Item<QCheckBox>(IDC_MULTI_RECURSE)->hasFocus());
+}
+
+void MultiPageTest::anOpenEditTakesPartInTheRun_data() {
+    QTest::addColumn<QString>("how");
+    // As Alt+T does it: the button is pressed while the focus stays in the cell.
+    QTest::newRow("pressed, focus in the cell") << "press";
+    QTest::newRow("a click on Start") << "click";
+}
+
+// A rule's cell still open when the run starts takes part with what was typed, however the run
+// is started; and the bars show the finished run before the completion box opens.
+void MultiPageTest::anOpenEditTakesPartInTheRun() {
+    QFETCH(QString, how);
+    const QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("src"));
+    QFile model(root.filePath(QStringLiteral("src/a.nif")));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write(Reference("textures\\iron.dds") + "tail");
+    model.close();
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.Source()->setText(root.filePath(QStringLiteral("src")));
+    w.Dest()->setText(root.filePath(QStringLiteral("dst")));
+    w.page->m_bWarnCreateDir = 0;
+    w.AddRule(QStringLiteral("iron"), QStringLiteral("Iron"), QStringLiteral("Anywhere"));
+    CRuleListCtrl* list = w.Rules();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       list->visualRect(list->Model().index(0, 1)).center());
+    QVERIFY(list->m_edit != nullptr);
+    list->m_edit->selectAll();
+    QTest::keyClicks(list->m_edit, QStringLiteral("Gold"));
+    int filesAtBox = -1;
+    int maximumAtBox = 0;
+    ModalAnswer done([&](QWidget* widget) {
+        auto* box = dynamic_cast<CConfirmDlg*>(widget);
+        if (box == nullptr) {
+            return;
+        }
+        filesAtBox = w.FileBar();
+        maximumAtBox = w.Item<QProgressBar>(IDC_MULTI_FILE_PROGRESS)->maximum();
+        GetDlgItemAs<QAbstractButton>(box, IDOK)->click();
+    });
+    if (how == QLatin1String("press")) {
+        w.Item<QPushButton>(IDC_MULTI_START)->click();
+    } else {
+        w.Click(IDC_MULTI_START);
+    }
+    QVERIFY(done.Answered());
+    QCOMPARE(ReadFile(root.filePath(QStringLiteral("dst/a.nif"))),
+             Reference("textures\\Gold.dds") + "tail");
+    QCOMPARE(list->GetItemText(0, 1), QStringLiteral("Gold"));
+    QCOMPARE(maximumAtBox, 1);
+    QCOMPARE(filesAtBox, 1);
 }
 
 void MultiPageTest::completionBoxFlag() {

@@ -886,6 +886,28 @@ private slots:
         QCOMPARE(w.List()->GetItemCount(), 5);
     }
 
+    // A path still being typed into its cell when Replace is pressed (as Alt+R does, the focus
+    // staying in the cell) is written as typed.
+    void anOpenEditIsWrittenAsTyped() {
+        VARNHOLD_QSKIP_WITHOUT_CORPUS();
+        const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
+        const QString dest = FilePath(QStringLiteral("out.nif"));
+        Window w;
+        w.page->m_bCompletePopup = 0;
+        w.EnterSource(source);
+        w.Dest()->setText(dest);
+        QVERIFY(w.Settle());
+        CTextureListCtrl* list = w.List();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualRect(list->Model().index(1, 1)).center());
+        QVERIFY(list->m_edit != nullptr);
+        list->m_edit->selectAll();
+        QTest::keyClicks(list->m_edit, QStringLiteral("textures\\gold.dds"));
+        qobject_cast<QPushButton*>(w.Item(IDC_SINGLE_REPLACE))->click();
+        QVERIFY(w.Log().endsWith(kDone));
+        QCOMPARE(CliList(dest)[1].second, QStringLiteral("textures\\gold.dds"));
+    }
+
     // "Do not show again." ends the notices; the log line is still written.
     void noticeCanBeSwitchedOff() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();

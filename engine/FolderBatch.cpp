@@ -52,9 +52,9 @@ void KeepBuffer(std::unique_ptr<CByteBuffer>& spare, std::unique_ptr<CByteBuffer
     }
 }
 
-// One file of the run, from its reading to its writing.
-// The rebuilt file is written in pieces of the file read and of its new references, never put
-// together: the bytes held are about once the file.
+// One file of the run, from its reading to its writing. The rebuilt file is written in pieces
+// of the file read and of its new references, never put together: the bytes held are about
+// once the file.
 struct FileWork {
     bool redo = false; // the worker met a failure: the writing thread does it again, logged
     RunResult result = RunFailed;
@@ -147,12 +147,8 @@ private:
     void ReleaseBudget(uint64_t bytes);
     void WakeWaitingWorkers();
     RunResult Commit(size_t index, FileWork& work);
-    // How many files the workers may take ahead of the one being written: enough that small
-    // files keep every worker busy while one works on a large one. The memory budget bounds
-    // their bytes, this their open files.
-    size_t Window() const {
-        return std::min<size_t>({16 * static_cast<size_t>(m_options.jobs), 256, m_window});
-    }
+    // How many files the workers may take ahead of the one being written (m_window).
+    size_t Window() const { return m_window; }
     // The files ahead that the open descriptors allow: each holds one, every worker a few
     // more while it works, and the half that is left stays free for the file whose turn it is.
     size_t DescriptorWindow() const;
@@ -202,7 +198,10 @@ private:
     std::atomic<int> m_budgetWaiters{0};
     std::atomic<bool> m_ended{false}; // set under m_mutex, read by the workers' reports
     std::vector<std::thread> m_workers;
-    size_t m_window = SIZE_MAX;
+    // Enough files ahead that small ones keep every worker busy while one works on a large
+    // one; the memory budget bounds their bytes, this their open files. Set before the
+    // workers start.
+    size_t m_window = 1;
     // The lines of the file whose turn it is, shown once it is done, and the folders created
     // for it on the way.
     std::string m_strShown;
@@ -224,7 +223,8 @@ RunResult CBatchRun::Run() {
     m_sourceFolder.Reset(::open(m_sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     // Missing in a dry run: nothing under it then exists.
     m_destinationFolder.Reset(::open(m_destinationDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    m_window = std::min(Window(), DescriptorWindow());
+    m_window =
+        std::min<size_t>({16 * static_cast<size_t>(m_options.jobs), 256, DescriptorWindow()});
     if (m_options.jobs > 1) {
         StartWorkers();
     }
@@ -490,6 +490,8 @@ bool CBatchRun::DestinationEntryExists(const std::string& folder, const std::str
         const int fd =
             ::openat(m_destinationFolder.Get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
+            // The first look at a folder files are written into, before any is.
+            PrepareFolderForWrites(fd);
             if (DIR* dir = ::fdopendir(fd)) {
                 entries.exists = true;
                 while (const dirent* found = ::readdir(dir)) {

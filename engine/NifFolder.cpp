@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+bool HasExtension(std::string_view name, std::string_view extension) {
+    return name.size() >= extension.size() &&
+           EqualsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+}
+
 bool HasNifExtension(std::string_view name) {
-    constexpr std::string_view kExtension = ".nif";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    name.remove_prefix(name.size() - kExtension.size());
-    return EqualsIgnoringAsciiCase(name, kExtension);
+    return HasExtension(name, ".nif");
 }
 
 bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {

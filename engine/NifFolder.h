@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+// True when name ends in extension (".nif"), without regard to ASCII case.
+bool HasExtension(std::string_view name, std::string_view extension);
 // True when name ends in .nif, without regard to case.
 bool HasNifExtension(std::string_view name);
 

@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::string_view kTexturesFolder = "textures\\";
 
-bool HasBsaExtension(std::string_view name) {
-    return name.size() >= 4 && GameName(name.substr(name.size() - 4)) == ".bsa";
-}
-
 // Names as the game compares them, each with the places (numbers) that hold it, in the order
 // they were added. Built for hundreds of thousands of names: the names lie in blocks of their
 // own and the places of a name form a chain, so that a name costs no allocation of its own.
@@ -222,7 +218,7 @@ bool CTextureCheck::Gather() {
     for (const std::string& relative : files) {
         if (HasNifExtension(relative)) {
             m_sources.push_back({relative, nullptr, {}, 0});
-        } else if (relative.find('/') == std::string::npos && HasBsaExtension(relative)) {
+        } else if (relative.find('/') == std::string::npos && HasExtension(relative, ".bsa")) {
             archiveNames.push_back(relative);
         }
     }

@@ -1,7 +1,6 @@
 #include "UnnamedOutput.h"
 
 #include "FileCalls.h"
-#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,10 +25,6 @@ bool CUnnamedOutput::Write(int at, const std::string& folder, const uint8_t* dat
 
 bool CUnnamedOutput::Write(int at, const std::string& folder, iovec* pieces, size_t count) {
     Drop();
-    if (const CFileDescriptor dir(::openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        dir.Get() >= 0) {
-        PrepareFolderForWrites(dir.Get());
-    }
     // 0666 under the umask, as a file created by name would get.
     m_fd = ::openat(at, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd < 0) {

@@ -105,6 +105,26 @@ TEST_F(FolderBatchTest, ReportsComeInFileOrderWhateverTheJobs) {
     EXPECT_EQ(logs[2], logs[0]);
 }
 
+// A batch writing new files into a folder first removes the temporary names a killed writer
+// left there; a dry run removes nothing.
+TEST_F(FolderBatchTest, AWritingRunRemovesAbandonedTemporaryNames) {
+    CLogRecorder log;
+    for (const int jobs : {1, 3}) {
+        for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(std::to_string(jobs) + (dryRun ? " dry" : ""));
+            const std::string out = "out" + std::to_string(jobs) + (dryRun ? "d" : "");
+            m_folder.Write(out + "/.varnhold-Ab3xY9", "left by a killed writer");
+            BatchOptions options;
+            options.jobs = jobs;
+            options.dryRun = dryRun;
+            EXPECT_EQ(RunFolderBatch(m_folder.File("src"), m_folder.File(out),
+                                     {{"textures\\", "tex\\", Beginning}}, options, nullptr),
+                      RunChanged);
+            EXPECT_EQ(m_folder.Exists(out + "/.varnhold-Ab3xY9"), dryRun);
+        }
+    }
+}
+
 // The steps before a run: the folder texts and the destination, created or, dry, only checked.
 TEST_F(FolderBatchTest, PreparingTheFolders) {
     CLogRecorder log;

@@ -1,8 +1,8 @@
 #include "ToolApp.h"
 
 #include "GameDataPath.h"
-#include "NifFolder.h"
 #include "PathTests.h"
+#include "Paths.h"
 #include "PreTranslate.h"
 
 #include <QAbstractEventDispatcher>

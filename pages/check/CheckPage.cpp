@@ -7,9 +7,9 @@
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
-#include "NifFolder.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "Paths.h"
 #include "RegValues.h"
 #include "ToolApp.h"
 

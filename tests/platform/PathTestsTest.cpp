@@ -1,6 +1,6 @@
 #include "PathTests.h"
 
-#include "NifFolder.h"
+#include "Paths.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
 

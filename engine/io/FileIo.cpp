@@ -4,7 +4,7 @@
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "Log.h"
-#include "NifFolder.h"
+#include "Paths.h"
 #include "SignalHold.h"
 
 #include <algorithm>

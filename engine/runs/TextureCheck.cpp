@@ -5,8 +5,8 @@
 #include "FileIo.h"
 #include "Log.h"
 #include "LogCapture.h"
-#include "NifFolder.h"
-#include "NifTree.h"
+#include "Paths.h"
+#include "TreeWalk.h"
 
 #include <algorithm>
 #include <atomic>

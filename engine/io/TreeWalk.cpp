@@ -1,8 +1,8 @@
-#include "NifTree.h"
+#include "TreeWalk.h"
 
 #include "Directory.h"
 #include "FailureReason.h"
-#include "NifFolder.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "NifFolder.h"
+#include "Paths.h"
 
 #include "AsciiCase.h"
 #include "Directory.h"

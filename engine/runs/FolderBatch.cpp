@@ -6,9 +6,9 @@
 #include "FileIo.h"
 #include "Log.h"
 #include "LogCapture.h"
-#include "NifFolder.h"
-#include "NifTree.h"
+#include "Paths.h"
 #include "SignalHold.h"
+#include "TreeWalk.h"
 #include "UnnamedOutput.h"
 
 #include <algorithm>

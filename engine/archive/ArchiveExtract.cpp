@@ -4,7 +4,7 @@
 #include "FailureReason.h"
 #include "FileIo.h"
 #include "Log.h"
-#include "NifFolder.h"
+#include "Paths.h"
 
 #include <cerrno>
 #include <filesystem>

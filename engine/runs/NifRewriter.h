@@ -5,6 +5,7 @@
 #include "NifHeader.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
+#include "RunResult.h"
 #include "TextureRef.h"
 
 #include <chrono>
@@ -12,14 +13,6 @@
 #include <string>
 #include <sys/uio.h>
 #include <vector>
-
-// Result of every run and of one file of a folder run.
-enum RunResult : int32_t {
-    RunFailed = 0,   // an error was logged; no (further) output was written
-    RunDone = 1,     // completed; for a file rewritten by rules, no reference matched
-    RunChanged = 2,  // completed, and at least one reference matched a rule
-    RunCancelled = 3 // the progress sink answered false
-};
 
 // A part of a rebuilt file: size bytes at offset in the input, or in the new references.
 struct RewritePiece {

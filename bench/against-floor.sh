@@ -20,15 +20,10 @@ cli="${1:-${VARNHOLD_CLI:-}}"
 rounds="${2:-7}"
 cases="${3:-2000:100000 20000:0 100000:0}"
 
-if [ -z "$cli" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLD_GUI=OFF
-    cmake --build "$build" --target varnhold-cli varnhold_read_floor
-    cli="$build/cli/varnhold-cli"
-fi
-[ -x "$cli" ] || { echo "against-floor: $cli is not an executable" >&2; exit 2; }
-floor="$(dirname "$cli")/../bench/varnhold_read_floor"
-[ -x "$floor" ] || floor="$build/bench/varnhold_read_floor"
-[ -x "$floor" ] || { echo "against-floor: no varnhold_read_floor" >&2; exit 2; }
+# shellcheck source=bench-common.sh
+source "$root/bench/bench-common.sh"
+bench_cli against-floor varnhold_read_floor
+floor="$(bench_tool against-floor varnhold_read_floor)"
 models=("$corpus"/*.nif)
 [ -f "${models[0]}" ] || { echo "against-floor: no sample models in $corpus" >&2; exit 2; }
 jobs="$(nproc)"
@@ -36,19 +31,6 @@ jobs="$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-wall_time() {
-    local start end status=0
-    start="$EPOCHREALTIME"
-    "$@" >/dev/null 2>&1 || status=$?
-    end="$EPOCHREALTIME"
-    [ "$status" -le 1 ] || { echo "against-floor: $* ended with $status" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
 
 echo "$(nproc) cores (nproc), $jobs jobs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for pair in $cases; do
@@ -78,7 +60,7 @@ for pair in $cases; do
     for round in $(seq 0 "$rounds"); do
         for turn in 0 1 2; do
             case $(((round + turn) % 3)) in
-            0) t="$(wall_time "$cli" check "$data")" ;;
+            0) t="$(wall_time -s 1 "$cli" check "$data")" ;;
             1) t="$(wall_time "$cli" batch "$data" "$work/out" -r -n --anywhere Textures textures)" ;;
             2) t="$(wall_time "$floor" "$data" "$jobs")" ;;
             esac

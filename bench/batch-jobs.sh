@@ -19,12 +19,9 @@ corpus="${VARNHOLD_CORPUS:-$root/../shared/corpus}"
 cli="${1:-${VARNHOLD_CLI:-}}"
 rounds="${2:-15}"
 
-if [ -z "$cli" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLD_GUI=OFF
-    cmake --build "$build" --target varnhold-cli varnhold_make_model
-    cli="$build/cli/varnhold-cli"
-fi
-[ -x "$cli" ] || { echo "batch-jobs: $cli is not an executable" >&2; exit 2; }
+# shellcheck source=bench-common.sh
+source "$root/bench/bench-common.sh"
+bench_cli batch-jobs varnhold_make_model
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -62,20 +59,6 @@ else
     source_note="generated models"
 fi
 cat "$work"/chairs/* "$work"/mixed/* >/dev/null
-
-# Prints the wall time in seconds of one run of the command.
-wall_time() {
-    local start end
-    sync
-    start="$EPOCHREALTIME"
-    "$@" >/dev/null
-    end="$EPOCHREALTIME"
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
 
 cores="$(nproc)"
 echo "varnhold-cli: $cli; $cores cores (nproc), so $((cores < 6 ? cores : 6)) jobs by default;" \

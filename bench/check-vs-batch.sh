@@ -18,15 +18,10 @@ corpus="${VARNHOLD_CORPUS:-$root/../shared/corpus}"
 cli="${1:-${VARNHOLD_CLI:-}}"
 rounds="${2:-7}"
 
-if [ -z "$cli" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLD_GUI=OFF
-    cmake --build "$build" --target varnhold-cli varnhold_make_archive
-    cli="$build/cli/varnhold-cli"
-fi
-[ -x "$cli" ] || { echo "check-vs-batch: $cli is not an executable" >&2; exit 2; }
-maker="$(dirname "$cli")/../bench/varnhold_make_archive"
-[ -x "$maker" ] || maker="$build/bench/varnhold_make_archive"
-[ -x "$maker" ] || { echo "check-vs-batch: no varnhold_make_archive" >&2; exit 2; }
+# shellcheck source=bench-common.sh
+source "$root/bench/bench-common.sh"
+bench_cli check-vs-batch varnhold_make_archive
+maker="$(bench_tool check-vs-batch varnhold_make_archive)"
 models=("$corpus"/*.nif)
 [ -f "${models[0]}" ] || { echo "check-vs-batch: no sample models in $corpus" >&2; exit 2; }
 
@@ -52,28 +47,12 @@ done
 "$maker" "$data/Textures.bsa" 100000
 cat "$data"/meshes/*/* >/dev/null
 
-# Prints the wall time in seconds of one run of the command; check's exit status 1 (paths
-# missing) is its normal result here.
-wall_time() {
-    local start end status=0
-    sync
-    start="$EPOCHREALTIME"
-    "$@" >/dev/null 2>&1 || status=$?
-    end="$EPOCHREALTIME"
-    [ "$status" -le 1 ] || { echo "check-vs-batch: $* ended with $status" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-
 check_times=()
 batch_times=()
 for round in $(seq 0 "$rounds"); do
     for turn in 0 1; do
         case $(((round + turn) % 2)) in
-        0) t="$(wall_time "$cli" check "$data")" ;;
+        0) t="$(wall_time -s 1 "$cli" check "$data")" ;;
         1) t="$(wall_time "$cli" batch "$data/meshes" "$work/out" -r -n --anywhere Textures textures)" ;;
         esac
         if [ "$round" -gt 0 ]; then

@@ -95,7 +95,8 @@ public:
     FixProposal Propose() const;
 
 private:
-    // The candidate that stands for texture, unless it is no candidate.
+    // Spells texture as a candidate; false when it is none: not loaded by the game, not
+    // writable as a new path, or the path itself.
     bool Take(const IndexedTexture& texture, Candidate& candidate) const {
         if (!texture.loaded) {
             return false;
@@ -134,6 +135,14 @@ private:
     const ITextureIndex& m_index;
 };
 
+std::vector<Candidate> CProposer::Prefix() const {
+    std::vector<Candidate> found;
+    if (!m_game.starts_with(kTextures)) {
+        LookUp(std::string(kTextures) + m_game, found);
+    }
+    return found;
+}
+
 std::vector<Candidate> CProposer::Junk() const {
     std::vector<std::string> cuts;
     size_t data = m_single.rfind(kData);
@@ -156,6 +165,25 @@ std::vector<Candidate> CProposer::Junk() const {
     for (std::string& cut : cuts) {
         MergeTexturesTwice(cut);
         LookUp(std::move(cut), found);
+    }
+    return found;
+}
+
+std::vector<Candidate> CProposer::Slashes() const {
+    std::vector<Candidate> found;
+    if (m_single != m_game || m_path.find('/') != std::string_view::npos) {
+        LookUp(m_single, found);
+    }
+    return found;
+}
+
+std::vector<Candidate> CProposer::Twin() const {
+    std::vector<Candidate> found;
+    for (const std::string_view extension : kTwinnedExtensions) {
+        if (m_game.ends_with(extension)) {
+            LookUp(m_game.substr(0, m_game.size() - extension.size()) + std::string(kTwinExtension),
+                   found);
+        }
     }
     return found;
 }
@@ -184,38 +212,17 @@ std::vector<Candidate> CProposer::Moved() const {
             found.clear();
             most = shared;
         }
-        if (std::none_of(found.begin(), found.end(),
-                         [&](const Candidate& known) { return known.game == candidate.game; })) {
-            found.push_back(std::move(candidate));
-        }
+        found.push_back(std::move(candidate));
     });
-    return found;
-}
-
-std::vector<Candidate> CProposer::Prefix() const {
-    std::vector<Candidate> found;
-    if (!m_game.starts_with(kTextures)) {
-        LookUp(std::string(kTextures) + m_game, found);
-    }
-    return found;
-}
-
-std::vector<Candidate> CProposer::Slashes() const {
-    std::vector<Candidate> found;
-    if (m_single != m_game || m_path.find('/') != std::string_view::npos) {
-        LookUp(m_single, found);
-    }
-    return found;
-}
-
-std::vector<Candidate> CProposer::Twin() const {
-    std::vector<Candidate> found;
-    for (const std::string_view extension : kTwinnedExtensions) {
-        if (m_game.ends_with(extension)) {
-            LookUp(m_game.substr(0, m_game.size() - extension.size()) + std::string(kTwinExtension),
-                   found);
-        }
-    }
+    // One texture in several places (loose and in archives) is one candidate, spelled as found
+    // first; sorted rather than compared pair by pair, as a common file name can stand in
+    // thousands of folders.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.game < b.game; });
+    found.erase(
+        std::unique(found.begin(), found.end(),
+                    [](const Candidate& a, const Candidate& b) { return a.game == b.game; }),
+        found.end());
     return found;
 }
 

@@ -162,10 +162,14 @@ TEST(WideScanTest, AgreesWithAScanOfEveryPosition) {
 std::string Unescape(std::string_view text) {
     std::string bytes;
     for (size_t i = 0; i < text.size(); ++i) {
+        int value = -1;
         if (text.substr(i, 2) == "\\x" && i + 4 <= text.size() &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+            value = std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16);
+        }
+        if (value >= 0 && (value < 0x20 || value == 0x7F)) {
+            bytes += static_cast<char>(value);
             i += 3;
         } else {
             bytes += text[i];

@@ -33,7 +33,7 @@ protected:
 
 // What a fix rule made, or why there is no fix; the texts are plain words, ready for JSON.
 inline constexpr const char* kFixPrefix = "prefix";       // "textures\" put in front
-inline constexpr const char* kFixJunk = "junk";           // a folder outside Data cut off
+inline constexpr const char* kFixJunk = "junk";           // the folders before Data cut off
 inline constexpr const char* kFixSlashes = "slashes";     // '/' and doubled separators mended
 inline constexpr const char* kFixTwin = "twin";           // the .dds of a .tga, .bmp, .png, .jpg
 inline constexpr const char* kFixMoved = "moved";         // the same file name in another folder

@@ -227,7 +227,8 @@ LONG OpenKeyPath(HKEY handle, const char* subKey, HKEY* result, bool bCreate) {
         if (from->hive->isMachine) {
             return ERROR_ACCESS_DENIED;
         }
-        if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        if (path.size() > kMaxKeyDepth ||
+            std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
                 return part.find_first_of("\r\n") != std::string::npos;
             })) {
             return ERROR_INVALID_PARAMETER;

@@ -35,7 +35,7 @@ LONG RegOpenKeyA(HKEY key, const char* subKey, HKEY* result);
 
 // Opens a key, creating it and the keys on its way when missing. Creating fails with
 // ERROR_ACCESS_DENIED under HKEY_LOCAL_MACHINE, and with ERROR_INVALID_PARAMETER for a name
-// with a line break, which the hive's file could not hold.
+// with a line break or a key deeper than kMaxKeyDepth, which the hive's file could not hold.
 LONG RegCreateKeyA(HKEY key, const char* subKey, HKEY* result);
 
 // Reports the value's type into *type and its size into *size (both optional) and copies its

@@ -1,5 +1,6 @@
 #include "Registry.h"
 #include "FolderWatch.h"
+#include "RegKey.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
 #include "Utf16.h"
@@ -279,6 +280,15 @@ TEST_F(RegistryTest, MalformedArgumentsAreRefused) {
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "\\Software", &key), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "a\\\\b", &key), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "line\nbreak", &key), ERROR_INVALID_PARAMETER);
+    // The file holds no deeper key: this one would not read back.
+    std::string deepest = "k";
+    for (size_t depth = 1; depth < kMaxKeyDepth; ++depth) {
+        deepest += "\\k";
+    }
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, deepest.c_str(), &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyA(key, "deeper", &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, (deepest + "\\deeper").c_str(), &key),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_BINARY, nullptr, 1),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
@@ -491,6 +501,31 @@ TEST_F(RegistryTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
         RegCloseKey(key);
         EXPECT_EQ(ReadText(kept), c.bytes);
     }
+}
+
+TEST_F(RegistryTest, AKeyNestedDeeperThanAnyHiveIsDamageKeptAside) {
+    std::string deep = "[HKEY_CURRENT_USER";
+    for (int depth = 0; depth < 50'000; ++depth) {
+        deep += "\\k";
+    }
+    const std::string bytes = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
+                              "\"kept\"=\"textures\\\\\"\n\n" +
+                              deep + "]\n\"v\"=dword:00000001\n";
+    WriteText(UserReg(), bytes);
+    Reload();
+    SaveLikeTheMainWindow(0);
+
+    EXPECT_EQ(ReadText(UserReg().string() + ".bad"), bytes);
+    // Written as the settings alone, not once per level of the deep key.
+    EXPECT_LT(fs::file_size(UserReg()), 4096u);
+    Reload();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "kept").data, "textures\\\0"s);
+    EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "k", &key), ERROR_FILE_NOT_FOUND);
 }
 
 // A file there that cannot be opened keeps the hive in memory: the window works, the file

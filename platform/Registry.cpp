@@ -377,14 +377,6 @@ LONG RegCloseKey(HKEY key) {
     return CRegistry::Instance().Close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegFlushKey(HKEY key) {
-    OpenKey* open = nullptr;
-    if (const LONG status = Use(key, open); status != ERROR_SUCCESS) {
-        return status;
-    }
-    return open->hive->Flush();
-}
-
 void SetRegistryFiles(const RegistryFiles& files) {
     CRegistry::Instance().SetFiles(files);
 }

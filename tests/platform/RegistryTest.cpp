@@ -362,14 +362,6 @@ TEST_F(RegistryTest, ChangesNotFollowedByACloseStillReachTheFile) {
              RegCloseKey(first);
          },
          0, [] { SetRegistryFiles(GetRegistryFiles()); }},
-        {"flushed",
-         [] {
-             const HKEY key = Create(kSettings);
-             Set(key, "v", REG_SZ, "x\0"s);
-             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
-             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
-         },
-         1, [] { SetRegistryFiles(GetRegistryFiles()); }},
     };
     fs::create_directories(UserReg().parent_path());
     for (const Case& c : cases) {
@@ -406,7 +398,6 @@ TEST_F(RegistryTest, AFailedWriteKeepsTheChangeAndTheFileCatchesUp) {
     SetRegistryFiles({file.string(), SystemReg().string()});
     HKEY key = Create(kSettings);
     EXPECT_EQ(Set(key, "first", REG_SZ, "kept\0"s), ERROR_SUCCESS);
-    EXPECT_EQ(RegFlushKey(key), ERROR_WRITE_FAULT);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(ReadText(blocker), "");
 
@@ -551,7 +542,6 @@ TEST_F(RegistryTest, AFileThatCannotBeOpenedIsNeverTouched) {
         SaveLikeTheMainWindow(0);
         const HKEY key = Create(kSettings);
         EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
-        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
         SaveLikeTheMainWindow(1);
         Reload();
@@ -581,7 +571,6 @@ TEST_F(RegistryTest, AFileWithoutReadPermissionIsNeverTouched) {
         SaveLikeTheMainWindow();
         const HKEY key = Create(kSettings);
         EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
-        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
     });
     EXPECT_TRUE(watch.Take().empty());

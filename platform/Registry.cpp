@@ -42,27 +42,22 @@ struct Hive {
     }
 
     // Brings the file up to date with memory. A file that cannot be opened is never touched,
-    // and a damaged one is kept aside first.
-    LONG Flush() {
-        if (!bChanged || file.empty()) {
-            return ERROR_SUCCESS;
-        }
-        if (state == RegFileState::Unopenable) {
-            return ERROR_ACCESS_DENIED;
+    // and a damaged one is kept aside first; a write that fails leaves the change to the next.
+    void Flush() {
+        if (!bChanged || file.empty() || state == RegFileState::Unopenable) {
+            return;
         }
         if (state == RegFileState::Damaged) {
             if (KeepAsideRegFile(file, original).empty()) {
-                return ERROR_WRITE_FAULT;
+                return;
             }
             state = RegFileState::Read;
             original.clear();
         }
-        if (!SaveRegFile(file, rootName, *root.key)) {
-            return ERROR_WRITE_FAULT;
+        if (SaveRegFile(file, rootName, *root.key)) {
+            state = RegFileState::Read;
+            bChanged = false;
         }
-        state = RegFileState::Read;
-        bChanged = false;
-        return ERROR_SUCCESS;
     }
 };
 

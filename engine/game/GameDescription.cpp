@@ -13,7 +13,7 @@ constexpr std::string_view kResourceArchiveLists[] = {"SResourceArchiveList",
 constexpr std::string_view kPluginOnly[] = {""};
 constexpr std::string_view kPluginAndTextures[] = {"", " - Textures"};
 
-// "Blah.esp" loads "Blah - Textures.bsa", and every other archive named so.
+// "Blah.esp" loads "Blah - Textures.bsa" and every other archive whose name begins "Blah".
 constexpr ArchiveLoading kArchiveListAndPrefix = {
     "Archive", kArchiveList, PluginArchives::NamePrefix, {}, false};
 constexpr ArchiveLoading kSkyrimLoading = {"", kResourceArchiveLists, PluginArchives::Named,

@@ -1,9 +1,11 @@
 #include "GameDataPath.h"
 
+#include "GameDescription.h"
 #include "Registry.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -11,11 +13,34 @@ namespace reg {
 
 namespace {
 
-constexpr const char* kGameKey = "SOFTWARE\\Bethesda Softworks\\Oblivion";
 constexpr DWORD kPathBufferSize = 260;
 
 bool IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The text of the game's folder value, at most 259 characters, without its trailing backslash;
+// nothing when the key or a usable value is missing.
+std::optional<std::string> InstalledPath() {
+    const GameDescription& game = GameRow(kProductGame);
+    const std::string gameKey(game.registryKey);
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, gameKey.c_str(), &key) != ERROR_SUCCESS &&
+        RegOpenKeyA(HKEY_CURRENT_USER, gameKey.c_str(), &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    char buffer[kPathBufferSize];
+    DWORD size = kPathBufferSize;
+    DWORD type = 0;
+    std::optional<std::string> path;
+    if (RegQueryValueExA(key, std::string(game.registryValue).c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+        // A text stored without its terminating zero ends with the data.
+        path = StripTrailingBackslash(std::string(buffer, std::find(buffer, buffer + size, '\0')));
+    }
+    RegCloseKey(key);
+    return path;
 }
 
 } // namespace
@@ -28,24 +53,9 @@ std::string StripTrailingBackslash(const std::string& path) {
 }
 
 std::string GetGameDataPath() {
-    HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kGameKey, &key) != ERROR_SUCCESS &&
-        RegOpenKeyA(HKEY_CURRENT_USER, kGameKey, &key) != ERROR_SUCCESS) {
-        return {};
-    }
-    char buffer[kPathBufferSize];
-    DWORD size = kPathBufferSize;
-    DWORD type = 0;
-    std::string path;
-    if (RegQueryValueExA(key, "Installed Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                         &size) == ERROR_SUCCESS &&
-        type == REG_SZ) {
-        // A text stored without its terminating zero ends with the data.
-        path = StripTrailingBackslash(std::string(buffer, std::find(buffer, buffer + size, '\0'))) +
-               "\\Data";
-    }
-    RegCloseKey(key);
-    return path;
+    const std::optional<std::string> installed = InstalledPath();
+    return installed ? *installed + '\\' + std::string(GameRow(kProductGame).dataFolder)
+                     : std::string();
 }
 
 std::string MapWindowsPath(const std::string& windowsPath, const std::string& prefix) {
@@ -85,8 +95,16 @@ std::string MapWindowsPath(const std::string& windowsPath, const std::string& pr
     return root + rest;
 }
 
+std::string GetWinePrefix() {
+    return fs::path(GetRegistryFiles().systemReg).parent_path();
+}
+
 std::string GetGameDataFolder() {
-    return MapWindowsPath(GetGameDataPath(), fs::path(GetRegistryFiles().systemReg).parent_path());
+    return MapWindowsPath(GetGameDataPath(), GetWinePrefix());
+}
+
+std::string GetGameFolder() {
+    return MapWindowsPath(InstalledPath().value_or(std::string()), GetWinePrefix());
 }
 
 } // namespace reg

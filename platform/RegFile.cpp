@@ -385,6 +385,9 @@ CRegKey* ParseSection(std::string_view line, Dialect dialect, std::string_view r
         }
         ++part;
     }
+    if (static_cast<size_t>(parts.end() - part) > kMaxKeyDepth) {
+        return nullptr;
+    }
     CRegKey* key = &root;
     for (; part != parts.end(); ++part) {
         key = key->AddSubKey(*part).get();

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace reg {
 
@@ -30,6 +31,20 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts) {
             return true;
         }
         start = end + 1;
+    }
+}
+
+CRegKey::~CRegKey() {
+    // A key whose last owner is this tree hands its subkeys over before it goes, so that none
+    // of them is freed from inside its parent's destructor.
+    std::vector<std::shared_ptr<CRegKey>> pending = std::move(m_subKeys);
+    while (!pending.empty()) {
+        std::shared_ptr<CRegKey> key = std::move(pending.back());
+        pending.pop_back();
+        if (key.use_count() == 1) {
+            std::move(key->m_subKeys.begin(), key->m_subKeys.end(), std::back_inserter(pending));
+            key->m_subKeys.clear();
+        }
     }
 }
 

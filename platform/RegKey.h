@@ -2,12 +2,17 @@
 
 #include "RegTypes.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace reg {
+
+// How deep keys nest below a hive's root at most, as on Windows: no real hive is deeper, and a
+// file that says otherwise is damaged.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 // True when two key or value names are equal without regard to ASCII case, as Windows
 // compares them.
@@ -27,6 +32,10 @@ struct RegValue {
 class CRegKey {
 public:
     explicit CRegKey(std::string name) : m_name(std::move(name)) {}
+    // Frees the keys below without a call per level, however deep they nest.
+    ~CRegKey();
+    CRegKey(const CRegKey&) = delete;
+    CRegKey& operator=(const CRegKey&) = delete;
 
     const std::string& Name() const { return m_name; }
 

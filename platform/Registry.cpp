@@ -42,27 +42,22 @@ struct Hive {
     }
 
     // Brings the file up to date with memory. A file that cannot be opened is never touched,
-    // and a damaged one is kept aside first.
-    LONG Flush() {
-        if (!bChanged || file.empty()) {
-            return ERROR_SUCCESS;
-        }
-        if (state == RegFileState::Unopenable) {
-            return ERROR_ACCESS_DENIED;
+    // and a damaged one is kept aside first; a write that fails leaves the change to the next.
+    void Flush() {
+        if (!bChanged || file.empty() || state == RegFileState::Unopenable) {
+            return;
         }
         if (state == RegFileState::Damaged) {
             if (KeepAsideRegFile(file, original).empty()) {
-                return ERROR_WRITE_FAULT;
+                return;
             }
             state = RegFileState::Read;
             original.clear();
         }
-        if (!SaveRegFile(file, rootName, *root.key)) {
-            return ERROR_WRITE_FAULT;
+        if (SaveRegFile(file, rootName, *root.key)) {
+            state = RegFileState::Read;
+            bChanged = false;
         }
-        state = RegFileState::Read;
-        bChanged = false;
-        return ERROR_SUCCESS;
     }
 };
 
@@ -227,7 +222,8 @@ LONG OpenKeyPath(HKEY handle, const char* subKey, HKEY* result, bool bCreate) {
         if (from->hive->isMachine) {
             return ERROR_ACCESS_DENIED;
         }
-        if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        if (path.size() > kMaxKeyDepth ||
+            std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
                 return part.find_first_of("\r\n") != std::string::npos;
             })) {
             return ERROR_INVALID_PARAMETER;
@@ -374,14 +370,6 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
 
 LONG RegCloseKey(HKEY key) {
     return CRegistry::Instance().Close(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
-
-LONG RegFlushKey(HKEY key) {
-    OpenKey* open = nullptr;
-    if (const LONG status = Use(key, open); status != ERROR_SUCCESS) {
-        return status;
-    }
-    return open->hive->Flush();
 }
 
 void SetRegistryFiles(const RegistryFiles& files) {

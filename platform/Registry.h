@@ -8,8 +8,8 @@
 // The registry calls the window code makes, with their Win32 meaning:
 // - HKEY_CURRENT_USER is kept in a file of the user's configuration, read at first use and
 //   rewritten whole (atomically) when the last open handle of the hive is closed after a
-//   change (a change while none is open, through the predefined handle, at once), at
-//   RegFlushKey, when SetRegistryFiles moves away from it, and at the end of the program;
+//   change (a change while none is open, through the predefined handle, at once), when
+//   SetRegistryFiles moves away from it, and at the end of the program;
 //   HKEY_LOCAL_MACHINE is a Wine prefix's system.reg, read only. Where they are: RegistryHives.h,
 //   or SetRegistryFiles.
 // - The user's file is never lost: one that is no registry file, or of which some lines could
@@ -35,7 +35,7 @@ LONG RegOpenKeyA(HKEY key, const char* subKey, HKEY* result);
 
 // Opens a key, creating it and the keys on its way when missing. Creating fails with
 // ERROR_ACCESS_DENIED under HKEY_LOCAL_MACHINE, and with ERROR_INVALID_PARAMETER for a name
-// with a line break, which the hive's file could not hold.
+// with a line break or a key deeper than kMaxKeyDepth, which the hive's file could not hold.
 LONG RegCreateKeyA(HKEY key, const char* subKey, HKEY* result);
 
 // Reports the value's type into *type and its size into *size (both optional) and copies its
@@ -64,11 +64,6 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey);
 // Closes the handle; the last one of its hive writes the hive's changes to its file. A write
 // that fails keeps the changes in memory and still succeeds, as the lazy flush of Windows does.
 LONG RegCloseKey(HKEY key);
-
-// Writes the changes of the key's hive to its file now. ERROR_WRITE_FAULT when the write
-// failed (the changes stay in memory), ERROR_ACCESS_DENIED when the file could not be opened at
-// start and is left alone.
-LONG RegFlushKey(HKEY key);
 
 // Points the two hives at these files; each is read anew at its next use, and every handle
 // opened before is closed. Changes not yet written go to the files used so far first.

@@ -1,5 +1,7 @@
 #include "RegistryHives.h"
 
+#include "GameDescription.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -36,7 +38,8 @@ std::string DefaultWinePrefix(const EnvLookup& env) {
         return {};
     }
     for (const char* library : {"/.steam/steam", "/.local/share/Steam"}) {
-        prefix = Join(home, library) + "/steamapps/compatdata/22330/pfx";
+        prefix = Join(home, library) + "/steamapps/compatdata/" +
+                 std::string(GameRow(kProductGame).steamAppId) + "/pfx";
         std::error_code error;
         if (std::filesystem::is_directory(prefix, error)) {
             return prefix;

@@ -3,6 +3,7 @@
 #include "BsaArchive.h"
 #include "FailureReason.h"
 #include "FileIo.h"
+#include "GameDescription.h"
 #include "Log.h"
 #include "LogCapture.h"
 #include "Paths.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr std::string_view kTexturesFolder = "textures\\";
+const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFolder;
 
 // Names as the game compares them, each with the places (numbers) that hold it, in the order
 // they were added. Built for hundreds of thousands of names: the names lie in blocks of their

@@ -152,4 +152,20 @@ TEST(GameDataPathTest, GameDataFolderLiesInThePrefixOfTheMachineHive) {
     SetRegistryFiles({});
 }
 
+// A machine hive from a prefix holds a key far deeper than any real hive: the key is passed over,
+// the game is still found, and the hive is freed when the files change and at the end.
+TEST(GameDataPathTest, AMachineHiveNestedDeeperThanAnyIsReadAround) {
+    std::string deep = "[k";
+    for (int depth = 1; depth < 200'000; ++depth) {
+        deep += "\\\\k";
+    }
+    CTempFolder folder;
+    const fs::path prefix = folder.Path() / "pfx";
+    WriteText(prefix / "system.reg", Wine(deep + "] 1700000000\n\"v\"=\"x\"\n" + kWineGame +
+                                          InstalledPath("C:\\Oblivion")));
+    SetRegistryFiles({(folder.Path() / "user.reg").string(), (prefix / "system.reg").string()});
+    EXPECT_EQ(GetGameDataPath(), "C:\\Oblivion\\Data");
+    SetRegistryFiles({});
+}
+
 } // namespace

@@ -320,6 +320,44 @@ TEST(RegFileTest, DamagedLinesArePassedOverAndSoAreValuesUnderADamagedSection) {
     EXPECT_TRUE(good->SubKeys().empty());
 }
 
+// A section of the given depth below the hive's root, in either dialect, and one value in it.
+std::string DeepSection(bool wine, size_t depth) {
+    std::string path = wine ? "" : kUser;
+    for (size_t level = 0; level < depth; ++level) {
+        path += path.empty() ? "k" : wine ? "\\\\k" : "\\k";
+    }
+    return wine ? "WINE REGISTRY Version 2\n\n[" + path + "] 1700000000\n\"v\"=dword:00000001\n"
+                : "Windows Registry Editor Version 5.00\n\n[" + path + "]\n\"v\"=dword:00000001\n";
+}
+
+TEST(RegFileTest, KeysNestedDeeperThanAnyHiveArePassedOver) {
+    struct Case {
+        bool wine;
+        size_t depth;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {false, kMaxKeyDepth, true}, {false, kMaxKeyDepth + 1, false},
+        {true, kMaxKeyDepth, true},  {true, kMaxKeyDepth + 1, false},
+        {true, 200'000, false},      {false, 50'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.wine ? " in Wine's form" : " in regedit's"));
+        CRegKey root(kUser);
+        const RegTextReport report = ParseRegText(DeepSection(c.wine, c.depth), kUser, root);
+        EXPECT_TRUE(report.isRegistry);
+        // The section and the value under it.
+        EXPECT_EQ(report.linesPassedOver, c.read ? 0u : 2u);
+        size_t depth = 0;
+        const CRegKey* key = &root;
+        for (; !key->SubKeys().empty(); key = key->SubKeys()[0].get()) {
+            ++depth;
+        }
+        EXPECT_EQ(depth, c.read ? c.depth : 0u);
+        EXPECT_EQ(key->FindValue("v") != nullptr, c.read);
+    }
+}
+
 class RegFileSaveTest : public testing::Test {
 protected:
     RegFileSaveTest() : m_root(kUser) {

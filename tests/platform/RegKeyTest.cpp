@@ -82,4 +82,29 @@ TEST(RegKeyTest, SubKeysAreFoundAddedOnceAndDeleted) {
     EXPECT_EQ(root.SubKeys().back(), again);
 }
 
+// Deep enough that a destructor call per level would overflow the stack.
+TEST(RegKeyTest, ATreeOfAnyDepthIsFreedWithoutACallPerLevel) {
+    constexpr int kDepth = 1'000'000;
+    constexpr int kHeldAt = kDepth / 2;
+    auto root = std::make_unique<CRegKey>("root");
+    std::shared_ptr<CRegKey> held;
+    CRegKey* key = root.get();
+    for (int depth = 1; depth <= kDepth; ++depth) {
+        std::shared_ptr<CRegKey> sub = key->AddSubKey("k");
+        if (depth == kHeldAt) {
+            held = sub;
+        }
+        key = sub.get();
+    }
+    root.reset();
+
+    // A key an open handle still holds keeps everything below it.
+    int below = 0;
+    for (const CRegKey* at = held.get(); !at->SubKeys().empty(); at = at->SubKeys()[0].get()) {
+        ++below;
+    }
+    EXPECT_EQ(below, kDepth - kHeldAt);
+    held.reset();
+}
+
 } // namespace

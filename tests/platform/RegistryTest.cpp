@@ -1,5 +1,6 @@
 #include "Registry.h"
 #include "FolderWatch.h"
+#include "RegKey.h"
 #include "TempFolder.h"
 #include "Unprivileged.h"
 #include "Utf16.h"
@@ -279,6 +280,15 @@ TEST_F(RegistryTest, MalformedArgumentsAreRefused) {
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "\\Software", &key), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "a\\\\b", &key), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "line\nbreak", &key), ERROR_INVALID_PARAMETER);
+    // The file holds no deeper key: this one would not read back.
+    std::string deepest = "k";
+    for (size_t depth = 1; depth < kMaxKeyDepth; ++depth) {
+        deepest += "\\k";
+    }
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, deepest.c_str(), &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyA(key, "deeper", &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, (deepest + "\\deeper").c_str(), &key),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_BINARY, nullptr, 1),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
@@ -352,14 +362,6 @@ TEST_F(RegistryTest, ChangesNotFollowedByACloseStillReachTheFile) {
              RegCloseKey(first);
          },
          0, [] { SetRegistryFiles(GetRegistryFiles()); }},
-        {"flushed",
-         [] {
-             const HKEY key = Create(kSettings);
-             Set(key, "v", REG_SZ, "x\0"s);
-             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
-             EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
-         },
-         1, [] { SetRegistryFiles(GetRegistryFiles()); }},
     };
     fs::create_directories(UserReg().parent_path());
     for (const Case& c : cases) {
@@ -396,7 +398,6 @@ TEST_F(RegistryTest, AFailedWriteKeepsTheChangeAndTheFileCatchesUp) {
     SetRegistryFiles({file.string(), SystemReg().string()});
     HKEY key = Create(kSettings);
     EXPECT_EQ(Set(key, "first", REG_SZ, "kept\0"s), ERROR_SUCCESS);
-    EXPECT_EQ(RegFlushKey(key), ERROR_WRITE_FAULT);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(ReadText(blocker), "");
 
@@ -493,6 +494,31 @@ TEST_F(RegistryTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     }
 }
 
+TEST_F(RegistryTest, AKeyNestedDeeperThanAnyHiveIsDamageKeptAside) {
+    std::string deep = "[HKEY_CURRENT_USER";
+    for (int depth = 0; depth < 50'000; ++depth) {
+        deep += "\\k";
+    }
+    const std::string bytes = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Corvane\\Tarrow]\n"
+                              "\"kept\"=\"textures\\\\\"\n\n" +
+                              deep + "]\n\"v\"=dword:00000001\n";
+    WriteText(UserReg(), bytes);
+    Reload();
+    SaveLikeTheMainWindow(0);
+
+    EXPECT_EQ(ReadText(UserReg().string() + ".bad"), bytes);
+    // Written as the settings alone, not once per level of the deep key.
+    EXPECT_LT(fs::file_size(UserReg()), 4096u);
+    Reload();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kSettings, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "kept").data, "textures\\\0"s);
+    EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "k", &key), ERROR_FILE_NOT_FOUND);
+}
+
 // A file there that cannot be opened keeps the hive in memory: the window works, the file
 // and its folder stay exactly as they were.
 TEST_F(RegistryTest, AFileThatCannotBeOpenedIsNeverTouched) {
@@ -516,7 +542,6 @@ TEST_F(RegistryTest, AFileThatCannotBeOpenedIsNeverTouched) {
         SaveLikeTheMainWindow(0);
         const HKEY key = Create(kSettings);
         EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
-        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
         SaveLikeTheMainWindow(1);
         Reload();
@@ -546,7 +571,6 @@ TEST_F(RegistryTest, AFileWithoutReadPermissionIsNeverTouched) {
         SaveLikeTheMainWindow();
         const HKEY key = Create(kSettings);
         EXPECT_EQ(Query(key, "tab").data, "\x01\0\0\0"s);
-        EXPECT_EQ(RegFlushKey(key), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
     });
     EXPECT_TRUE(watch.Take().empty());

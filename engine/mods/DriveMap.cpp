@@ -89,14 +89,16 @@ bool MapStoredPath(std::string_view stored, const std::string& relativeTo,
 
 std::string EnclosingWinePrefix(const std::string& folder) {
     std::error_code error;
-    for (fs::path at = fs::absolute(folder, error).lexically_normal(); !error && !at.empty();
-         at = at.parent_path()) {
+    fs::path at = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return {};
+    }
+    for (;; at = at.parent_path()) {
         if (fs::is_directory(at / "dosdevices", error)) {
             return WithoutTrailingSlashes(at.string());
         }
         if (at == at.parent_path()) {
-            break;
+            return {};
         }
     }
-    return {};
 }

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr size_t kLookAhead = 16;
+
 // A path as the game compares it.
 constexpr char FoldedChar(char c) {
     return c == '\\' ? '/' : AsciiLower(c);
@@ -96,7 +98,9 @@ void ListLayers(const std::vector<DataLayer>& layers, int jobs, std::vector<List
 }
 
 // The paths of all layers by their folded form, each the first one added: the top layer's.
-// Open addressing over one array, so that a path costs no allocation of its own.
+// Open addressing over one array, so that a path costs no allocation of its own; a slot keeps
+// the high half of its path's hash beside the path's place, so that a probe reads another path
+// only when the two hashes agree.
 class CFoldedSet {
 public:
     CFoldedSet(const std::vector<std::vector<std::string>>& paths, size_t count) : m_paths(paths) {
@@ -107,40 +111,47 @@ public:
         m_slots.assign(capacity, kEmpty);
         m_mask = capacity - 1;
     }
-    // Adds the file unless a file of the same folded path is there.
-    bool Insert(CVirtualDataFolder::File file, std::vector<CVirtualDataFolder::File>& kept) {
+    // Asks the memory for the slot a path of that hash looks at first, ahead of its turn.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+    // Adds the file, whose path has that FoldedHash, unless a file of the same folded path is
+    // there.
+    void Insert(CVirtualDataFolder::File file, uint64_t hash,
+                std::vector<CVirtualDataFolder::File>& kept) {
         const std::string& path = m_paths[file.layer][file.index];
-        for (size_t slot = FoldedHash(path) & m_mask;; slot = (slot + 1) & m_mask) {
-            if (m_slots[slot] == kEmpty) {
-                m_slots[slot] = static_cast<uint32_t>(kept.size());
+        const uint64_t tag = hash & ~kPlace;
+        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            const uint64_t held = m_slots[slot];
+            if (held == kEmpty) {
+                m_slots[slot] = tag | kept.size();
                 kept.push_back(file);
-                return true;
+                return;
             }
-            const CVirtualDataFolder::File other = kept[m_slots[slot]];
+            if ((held & ~kPlace) != tag) {
+                continue;
+            }
+            const CVirtualDataFolder::File other = kept[held & kPlace];
             if (FoldedEqual(m_paths[other.layer][other.index], path)) {
-                return false;
+                return;
             }
         }
     }
 
 private:
-    static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr uint64_t kPlace = 0xFFFFFFFF; // the low half: the place in kept
+    static constexpr uint64_t kEmpty = kPlace;     // no file has that place
     const std::vector<std::vector<std::string>>& m_paths;
-    std::vector<uint32_t> m_slots;
+    std::vector<uint64_t> m_slots;
     size_t m_mask = 0;
 };
 
 } // namespace
 
 bool CVirtualDataFolder::Build(std::vector<DataLayer> layers, int jobs, Failure& failure) {
-    m_layers.clear();
-    m_paths.clear();
-    m_files.clear();
-    m_models.clear();
-    m_archives.clear();
+    Merge({}, {});
     std::vector<Listing> listings(layers.size());
     ListLayers(layers, jobs, listings);
-    size_t count = 0;
+    std::vector<std::vector<std::string>> paths;
+    paths.reserve(listings.size());
     for (Listing& listing : listings) {
         if (listing.error) {
             std::rethrow_exception(listing.error);
@@ -149,12 +160,22 @@ bool CVirtualDataFolder::Build(std::vector<DataLayer> layers, int jobs, Failure&
             failure = std::move(listing.failure);
             return false;
         }
-        count += listing.paths.size();
+        paths.push_back(std::move(listing.paths));
     }
+    Merge(std::move(layers), std::move(paths));
+    return true;
+}
+
+void CVirtualDataFolder::Merge(std::vector<DataLayer> layers,
+                               std::vector<std::vector<std::string>> listings) {
     m_layers = std::move(layers);
-    m_paths.reserve(listings.size());
-    for (Listing& listing : listings) {
-        m_paths.push_back(std::move(listing.paths));
+    m_paths = std::move(listings);
+    m_files.clear();
+    m_models.clear();
+    m_archives.clear();
+    size_t count = 0;
+    for (const std::vector<std::string>& paths : m_paths) {
+        count += paths.size();
     }
 
     // From the top layer down, so that the first of a path is the one that is seen; each
@@ -163,15 +184,23 @@ bool CVirtualDataFolder::Build(std::vector<DataLayer> layers, int jobs, Failure&
     kept.reserve(count);
     std::vector<std::pair<size_t, size_t>> runs; // [begin, end) in kept, per layer
     CFoldedSet seen(m_paths, count);
+    std::vector<uint64_t> hashes;
     for (size_t layer = m_layers.size(); layer-- > 0;) {
         const size_t begin = kept.size();
         const std::vector<std::string>& paths = m_paths[layer];
+        hashes.resize(paths.size());
+        std::transform(paths.begin(), paths.end(), hashes.begin(), FoldedHash);
         for (size_t index = 0; index < paths.size(); ++index) {
+            // The slots are looked at in no order: each is asked for a few paths ahead.
+            if (index + kLookAhead < paths.size()) {
+                seen.Prefetch(hashes[index + kLookAhead]);
+            }
             if (m_layers[layer].kind == LayerKind::Mod &&
                 EqualsIgnoringAsciiCase(paths[index], "meta.ini")) {
                 continue;
             }
-            seen.Insert({static_cast<uint32_t>(layer), static_cast<uint32_t>(index)}, kept);
+            seen.Insert({static_cast<uint32_t>(layer), static_cast<uint32_t>(index)}, hashes[index],
+                        kept);
         }
         if (kept.size() > begin) {
             runs.emplace_back(begin, kept.size());
@@ -203,7 +232,6 @@ bool CVirtualDataFolder::Build(std::vector<DataLayer> layers, int jobs, Failure&
             m_archives.push_back(file);
         }
     }
-    return true;
 }
 
 std::string CVirtualDataFolder::FullPath(File file) const {

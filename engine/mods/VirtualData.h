@@ -24,6 +24,9 @@ public:
     // with failure naming the folder, when a folder of a layer cannot be listed: the view is
     // then empty, never part of what it should be.
     bool Build(std::vector<DataLayer> layers, int jobs, Failure& failure);
+    // Makes the view of layers whose files are listed already: listings[i] holds the paths of
+    // layers[i] in byte order, as the walk lists them.
+    void Merge(std::vector<DataLayer> layers, std::vector<std::vector<std::string>> listings);
 
     const std::vector<DataLayer>& Layers() const { return m_layers; }
     // Every file of the view, in byte order of the paths.

@@ -109,9 +109,10 @@ bool CInstanceReader::ReadGame(Mo2Instance& instance) {
     }
     const std::string data = FindEntry(instance.gameFolder, "Data");
     if (data.empty() || !IsDirectory(data)) {
+        const char* what =
+            IsDirectory(instance.gameFolder) ? " has no Data folder" : " does not exist";
         m_failure = Failure::Because(
-            m_iniPath,
-            AtLine(game->line, "the game folder " + instance.gameFolder + " has no Data folder"));
+            m_iniPath, AtLine(game->line, "the game folder " + instance.gameFolder + what));
         return false;
     }
     instance.layers.push_back({"Data", data, LayerKind::Data});

@@ -208,6 +208,10 @@ TEST_F(Mo2InstanceTest, WhatCannotBeReadIsAFailureThatSaysWhereAndWhy) {
              fs::remove_all(instance.parent_path() / "game/Data");
          },
          Mo2Read::Unreadable, "instance/ModOrganizer.ini", "line 4: the game folder "},
+        {"a game folder that does not exist",
+         [](mo2::Spec& spec) { spec.general = "gamePath=Z:\\\\nowhere\\\\Oblivion\r\n"; },
+         unchanged, Mo2Read::Unreadable, "instance/ModOrganizer.ini",
+         "line 4: the game folder /nowhere/Oblivion does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,6 +31,7 @@ struct Spec {
     Files overwrite;                  // the overwrite folder, written empty when none
     std::vector<std::string> plugins; // plugins.txt's lines; none: no plugins.txt
     bool localSettings = false;       // settings.ini says LocalSettings=true
+    Files profileFiles;               // more files of the profile: its own game INI, say
     std::string lineEnd = "\r\n";     // as the manager writes them
 };
 
@@ -80,6 +81,7 @@ inline std::filesystem::path WriteInstance(const std::filesystem::path& root, co
         }
     }
     WriteText(profile / "modlist.txt", modList);
+    WriteFiles(profile, spec.profileFiles);
     if (!spec.plugins.empty()) {
         std::string plugins;
         for (const std::string& line : spec.plugins) {

@@ -51,8 +51,8 @@ TEST_F(Mo2InstanceTest, LayersGoFromTheGamesDataUpToOverwrite) {
         spec.mods = {{"+High"}, {"-Off"}, {"+Armour_separator"}, {"*DLC: Knights"}, {"Low"}};
         spec.plugins = {"Oblivion.esm", "Knights.esp"};
         spec.localSettings = true;
+        spec.profileFiles = {{"oblivion.ini", "[Archive]\r\n"}};
         const fs::path path = mo2::WriteInstance(root, spec);
-        WriteText(path / "profiles/Default/oblivion.ini", "[Archive]\r\n");
 
         Mo2Instance instance;
         Failure failure;

@@ -89,7 +89,11 @@ void ListLayers(const std::vector<DataLayer>& layers, int jobs, std::vector<List
     const size_t threads = std::min(layers.size(), static_cast<size_t>(std::max(jobs, 1)));
     std::vector<std::thread> workers;
     for (size_t i = 1; i < threads; ++i) {
-        workers.emplace_back(work);
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those there are do the rest
+        }
     }
     work();
     for (std::thread& worker : workers) {

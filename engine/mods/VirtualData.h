@@ -20,9 +20,10 @@ public:
 
     // Lists every layer with the tree walk (TreeWalk.h), up to jobs of them side by side, and
     // merges them; layers go lowest first. A layer's folder that is a link is followed, links
-    // below it are not. A mod's meta.ini, the manager's own, is no file of the game's. False,
-    // with failure naming the folder, when a folder of a layer cannot be listed: the view is
-    // then empty, never part of what it should be.
+    // below it are not. The meta.ini in a mod's root, the manager's own, is no file of the game's.
+    // False, with failure naming the folder, when a folder of a layer cannot be listed: the view is
+    // then empty, never part of what it should be. Memory that runs out throws std::bad_alloc,
+    // which the run reports.
     bool Build(std::vector<DataLayer> layers, int jobs, Failure& failure);
     // Makes the view of layers whose files are listed already: listings[i] holds the paths of
     // layers[i] in byte order, as the walk lists them.

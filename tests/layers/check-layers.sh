@@ -16,17 +16,18 @@ declare -A uses=(
     [engine/nif]="engine/base engine/io"
     [engine/archive]="engine/base engine/io"
     [engine/game]="engine/base engine/io"
-    [engine/runs]="engine/base engine/io engine/nif engine/archive engine/game"
-    [platform]="engine/base engine/io engine/game"
+    [engine/mods]="engine/base engine/io"
+    [engine/runs]="engine/base engine/io engine/nif engine/archive engine/game engine/mods"
+    [platform]="engine/base engine/io engine/game engine/mods"
     [res]=""
-    [shell]="engine/base engine/io engine/nif engine/archive engine/game engine/runs platform res"
-    [app]="engine/base engine/io engine/nif engine/archive engine/game engine/runs platform res shell pages/multi pages/single pages/check"
+    [shell]="engine/base engine/io engine/nif engine/archive engine/game engine/mods engine/runs platform res"
+    [app]="engine/base engine/io engine/nif engine/archive engine/game engine/mods engine/runs platform res shell pages/multi pages/single pages/check"
     [packaging]="res"
-    [cli]="engine/base engine/io engine/nif engine/archive engine/game engine/runs platform"
+    [cli]="engine/base engine/io engine/nif engine/archive engine/game engine/mods engine/runs platform"
 )
 for page in pages/*/; do
     page="${page%/}"
-    uses[$page]="engine/base engine/io engine/nif engine/archive engine/game engine/runs platform res shell"
+    uses[$page]="engine/base engine/io engine/nif engine/archive engine/game engine/mods engine/runs platform res shell"
 done
 
 layers="engine platform res shell pages app cli packaging"

@@ -185,14 +185,14 @@ TEST_F(CommandsTest, HelpAndManualListEveryCommand) {
                              std::istreambuf_iterator<char>());
     ASSERT_FALSE(manual.empty());
     ASSERT_FALSE(CliCommands().empty());
-    for (const CliCommand& command : CliCommands()) {
-        SCOPED_TRACE(command.name);
-        const std::string name = command.name;
+    for (const CliCommand* command : CliCommands()) {
+        const std::string name(command->name);
+        SCOPED_TRACE(name);
         EXPECT_NE(help.find("  varnhold-cli " + name + " "), std::string::npos);
         EXPECT_NE(help.find("\n" + name + " "), std::string::npos);
         EXPECT_NE(manual.find("\n.B varnhold-cli " + name + "\n"), std::string::npos);
         EXPECT_NE(manual.find("\n.BI " + name + " "), std::string::npos);
-        EXPECT_EQ(FindCliCommand(name), &command);
+        EXPECT_EQ(FindCliCommand(name), command);
     }
     EXPECT_EQ(FindCliCommand("frobnicate"), nullptr);
 }

@@ -212,6 +212,31 @@ TEST_F(CommandsTest, ListShowsAwkwardPathsUnambiguously) {
               "dds\\u00091\\u000a\\u0001\\u00e9\\\"q\"}\n");
 }
 
+// A line feed taken in by a length and the text \x0A show apart.
+TEST_F(CommandsTest, ListShowsABackslashThatWouldReadAsAnEscapeEscaped) {
+    WriteFile("m.nif", Filler(5) + Ref("a.dds\n") + Filler(3) + Ref("a.dds\\x0A") + Filler(2) +
+                           Ref("textures\\x.dds") + Filler(2));
+    EXPECT_EQ(Run({"list", P("m.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t5\ta.dds\\x0A\n"
+                     "1\t18\ta.dds\\x5Cx0A\n"
+                     "2\t33\ttextures\\x.dds\n");
+}
+
+// A name in the command line's own messages can neither forge a line nor move the cursor.
+TEST_F(CommandsTest, NamesInTheCommandLinesMessagesShowControlBytesAsEscapes) {
+    WriteFile("m\n\033[2J.nif", Model());
+    EXPECT_EQ(Run({"replace", P("m\n\033[2J.nif"), P("out.nif"), "3=x.dds"}), kExitUsage);
+    EXPECT_EQ(Err(), "varnhold-cli: " + P("m\\x0A\\x1B[2J.nif") +
+                         " lists entries 0 to 2; there is no entry 3\n");
+    const size_t before = Err().size();
+    EXPECT_EQ(Run({"list", P("gone\nvarnhold-cli: forged.nif")}), kExitFailed);
+    EXPECT_NE(Err().find("\nvarnhold-cli: " + P("gone\\x0Avarnhold-cli: forged.nif") +
+                             ": No such file or directory\n",
+                         before),
+              std::string::npos)
+        << Err();
+}
+
 TEST_F(CommandsTest, FailuresTheLogLeavesUnexplainedGetTheirReason) {
     // The last string's length runs past the end of the file.
     WriteFile("cut.nif", Filler(4) + fixture::Le32(50) + "textures\\a.dds" + Filler(1));

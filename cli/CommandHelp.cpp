@@ -35,12 +35,12 @@ bool UsageNames(const CliCommand& command, std::string_view option) {
     return false;
 }
 
-// "NAME options:" and a line for each option that has a help text (in the overview only those
-// the usage lines do not name); empty when there are none.
+// "NAME options:" and a line for each option (in the overview only those the usage lines do not
+// name); empty when there are none.
 std::string OptionLines(const CliCommand& command, bool overview) {
     std::string lines;
     for (const CliOption& option : command.options) {
-        if (option.help.empty() || (overview && UsageNames(command, option.name))) {
+        if (overview && UsageNames(command, option.name)) {
             continue;
         }
         std::string line = "  ";

@@ -7,8 +7,7 @@
 
 // The help texts made from the commands' declarations.
 
-// What `varnhold-cli NAME --help` prints: the command's usage, its summary and its options (a
-// line for each option that has a help text).
+// What `varnhold-cli NAME --help` prints: the command's usage, its summary and its options.
 std::string CommandHelp(const CliCommand& command);
 
 // What `varnhold-cli --help` prints: every command's usage, then their summaries, then the options

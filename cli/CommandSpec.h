@@ -24,7 +24,7 @@ struct CliOption {
     std::string_view noun = {};
     // The repeating argument the option is one form of ("RULE"), or empty.
     std::string_view group = {};
-    // Its line under "NAME options:" in the help; empty when the usage or the summary says it.
+    // Its text under "NAME options:" in the help.
     std::string_view help = {};
 };
 
@@ -36,8 +36,8 @@ struct CliOperand {
 
 // What a command runs with: its streams, and the text a usage error shows after its message.
 struct CommandContext {
-    std::FILE* out;
-    std::FILE* err;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
     std::string_view usage = {};
 };
 

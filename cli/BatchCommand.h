@@ -16,6 +16,7 @@ struct BatchRequest {
     bool ignoreCase = false;            // every rule matches ASCII letters in either case
 };
 
-// The request that batch's parsed arguments make; false with the usage error's message when a
-// rule's pattern is empty or its replacement holds a byte that is no path character.
+// The request that batch's arguments make, as the parser found them for batch's row; false with the
+// usage error's message when a rule's pattern is empty or its replacement holds a byte that is no
+// path character.
 bool BatchRequestFromArgs(const CommandArgs& args, BatchRequest& request, std::string& error);

@@ -10,7 +10,8 @@ struct CommandArgs;
 // A command of varnhold-cli declared as data: its arguments and options, which one parser
 // checks, its help texts, and its handler, which runs with what the parser found.
 
-// What an option's values are: any text, or a whole number within bounds.
+// What an option's values are: any text, or a whole number within bounds (an option of one
+// value).
 enum class ValueKind { Text, Number };
 
 struct CliOption {

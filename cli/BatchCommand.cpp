@@ -1,59 +1,66 @@
 #include "BatchCommand.h"
 
+#include "CommandArgs.h"
 #include "CommandIo.h"
-#include "CommandTable.h"
 #include "FailureReason.h"
 #include "Interrupt.h"
 #include "NewTexturePath.h"
 #include "TerminalProgress.h"
 
-#include <charconv>
 #include <unistd.h>
 
 namespace {
 
-bool ParseRuleOption(const std::string& option, RuleLocation& location) {
-    if (option == "--anywhere") {
-        location = Anywhere;
-    } else if (option == "--beginning") {
-        location = Beginning;
-    } else if (option == "--end") {
-        location = End;
-    } else {
-        return false;
-    }
-    return true;
-}
+enum BatchOption : size_t {
+    kOnlyModified,
+    kIgnoreCase,
+    kRecursive,
+    kDryRun,
+    kJobs,
+    kAnywhere,
+    kBeginning,
+    kEnd,
+};
 
-// --jobs N, --jobs=N, -j N or -jN at args[i]: the number of arguments taken (1 or 2), 0 when
-// args[i] is another option, -1 with error set when N is not a number of jobs.
-int ParseJobs(const std::vector<std::string>& args, size_t i, int& jobs, std::string& error) {
-    const std::string& option = args[i];
-    std::string value;
-    int taken = 1;
-    if (option == "--jobs" || option == "-j") {
-        if (i + 1 >= args.size()) {
-            error = option + " needs a number of jobs";
-            return -1;
-        }
-        value = args[i + 1];
-        taken = 2;
-    } else if (option.starts_with("--jobs=")) {
-        value = option.substr(7);
-    } else if (option.starts_with("-j")) {
-        value = option.substr(2);
-    } else {
-        return 0;
-    }
-    const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    if (value.empty() || status != std::errc() || end != value.data() + value.size() || jobs < 1 ||
-        jobs > kMaxBatchJobs) {
-        error =
-            "'" + value + "' is not a number of jobs from 1 to " + std::to_string(kMaxBatchJobs);
-        return -1;
-    }
-    return taken;
-}
+constexpr std::string_view kNumber[] = {"N"};
+constexpr std::string_view kRule[] = {"PATTERN", "REPLACEMENT"};
+
+constexpr CliOption kOptions[] = {
+    {.name = "--only-modified",
+     .help = "skip the files in which no rule matched instead of copying them"},
+    {.name = "--ignore-case",
+     .shortName = "-i",
+     .help = "match the patterns' ASCII letters without regard to case"},
+    {.name = "--recursive",
+     .shortName = "-r",
+     .help = "also the files of all sub-folders, to the same relative paths"},
+    {.name = "--dry-run",
+     .shortName = "-n",
+     .help = "print the log the run would print; write and create nothing"},
+    {.name = "--jobs",
+     .shortName = "-j",
+     .values = kNumber,
+     .kind = ValueKind::Number,
+     .min = 1,
+     .max = kMaxBatchJobs,
+     .noun = "jobs",
+     .help = "rewrite with N threads (default: the processors, at most 6)"},
+    {.name = "--anywhere",
+     .values = kRule,
+     .group = "RULE",
+     .help = "replace PATTERN by REPLACEMENT at the first place the path contains it"},
+    {.name = "--beginning",
+     .values = kRule,
+     .group = "RULE",
+     .help = "replace PATTERN by REPLACEMENT where the path begins with it"},
+    {.name = "--end",
+     .values = kRule,
+     .group = "RULE",
+     .help = "replace PATTERN by REPLACEMENT where the path ends with it"},
+};
+
+constexpr CliOperand kOperands[] = {{.name = "SOURCE_DIR"}, {.name = "DEST_DIR"}};
+constexpr std::string_view kRequiredGroups[] = {"RULE"};
 
 // The progress line follows the files' turns.
 class CLineObserver : public IBatchObserver {
@@ -68,79 +75,13 @@ private:
     CTerminalProgress& m_line;
 };
 
-} // namespace
-
-bool ParseBatchArgs(const std::vector<std::string>& args, BatchRequest& request,
-                    std::string& error) {
-    request = BatchRequest{};
-    request.options.jobs = 0;
-    if (args.size() < 2) {
-        error = "batch needs a source and a destination";
-        return false;
-    }
-    request.source = args[0];
-    request.destination = args[1];
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        RuleLocation location = Anywhere;
-        if (option == "--only-modified") {
-            request.options.onlyModified = true;
-            continue;
-        }
-        if (option == "--ignore-case" || option == "-i") {
-            request.ignoreCase = true;
-            continue;
-        }
-        if (option == "--recursive" || option == "-r") {
-            request.options.recursive = true;
-            continue;
-        }
-        if (option == "--dry-run" || option == "-n") {
-            request.options.dryRun = true;
-            continue;
-        }
-        if (const int taken = ParseJobs(args, i, request.options.jobs, error); taken != 0) {
-            if (taken < 0) {
-                return false;
-            }
-            i += static_cast<size_t>(taken - 1);
-            continue;
-        }
-        if (!ParseRuleOption(option, location)) {
-            error = "unknown option '" + option + "'";
-            return false;
-        }
-        if (args.size() - i < 3) {
-            error = option + " needs a PATTERN and a REPLACEMENT";
-            return false;
-        }
-        if (args[i + 1].empty()) {
-            error = "the PATTERN of " + option + " is empty";
-            return false;
-        }
-        if (error = NewTexturePathProblem("the REPLACEMENT of " + option + " " + args[i + 1],
-                                          args[i + 2]);
-            !error.empty()) {
-            return false;
-        }
-        request.rules.push_back({args[i + 1], args[i + 2], location});
-        i += 2;
-    }
-    if (request.rules.empty()) {
-        error = "batch needs at least one RULE";
-        return false;
-    }
-    for (ReplacementRule& rule : request.rules) {
-        rule.ignoreCase = request.ignoreCase;
-    }
-    return true;
-}
-
-int RunBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunBatch(const CommandArgs& args, const CommandContext& context) {
     BatchRequest request;
-    if (std::string error; !ParseBatchArgs(args, request, error)) {
-        return UsageError(err, error);
+    if (std::string error; !BatchRequestFromArgs(args, request, error)) {
+        return UsageError(context, error);
     }
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     CScopedLogSink log(out);
     BatchOptions options = request.options;
     if (!PrepareBatchFolders(request.source, request.destination, options.dryRun)) {
@@ -171,3 +112,53 @@ int RunBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     }
     return kExitOk;
 }
+
+} // namespace
+
+bool BatchRequestFromArgs(const CommandArgs& args, BatchRequest& request, std::string& error) {
+    request = BatchRequest{};
+    request.source = args.operands[0];
+    request.destination = args.operands[1];
+    request.options.onlyModified = args.Has(kOnlyModified);
+    request.options.recursive = args.Has(kRecursive);
+    request.options.dryRun = args.Has(kDryRun);
+    request.options.jobs = args.Number(kJobs, 0);
+    request.ignoreCase = args.Has(kIgnoreCase);
+    for (const GivenOption& given : args.options) {
+        if (kOptions[given.option].group != "RULE") {
+            continue;
+        }
+        const std::string name(kOptions[given.option].name);
+        const std::string& pattern = given.values[0];
+        const std::string& replacement = given.values[1];
+        if (pattern.empty()) {
+            error = "the PATTERN of " + name + " is empty";
+            return false;
+        }
+        if (error =
+                NewTexturePathProblem("the REPLACEMENT of " + name + " " + pattern, replacement);
+            !error.empty()) {
+            return false;
+        }
+        const RuleLocation location = given.option == kBeginning ? Beginning
+                                      : given.option == kEnd     ? End
+                                                                 : Anywhere;
+        request.rules.push_back({pattern, replacement, location, request.ignoreCase});
+    }
+    return true;
+}
+
+extern const CliCommand kBatchCommand = {
+    .name = "batch",
+    .usage = "varnhold-cli batch SOURCE_DIR DEST_DIR [OPTION]... RULE [RULE]...\n"
+             "    RULE is  --anywhere PATTERN REPLACEMENT | --beginning PATTERN REPLACEMENT"
+             " | --end PATTERN REPLACEMENT\n",
+    .summary =
+        "batch    rewrites every *.nif file of SOURCE_DIR into DEST_DIR by the rules, in order.\n",
+    .operands = kOperands,
+    .tooFew = "batch needs a source and a destination",
+    .tooMany = "batch takes one SOURCE_DIR and one DEST_DIR; the rest are options and RULEs",
+    .options = kOptions,
+    .requiredGroups = kRequiredGroups,
+    .run = RunBatch,
+};

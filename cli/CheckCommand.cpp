@@ -1,18 +1,30 @@
-#include "CheckCommand.h"
-
+#include "CommandArgs.h"
 #include "CommandIo.h"
-#include "CommandTable.h"
 #include "FailureReason.h"
 #include "FolderBatch.h"
 #include "GameDataPath.h"
 #include "Interrupt.h"
-#include "ListCommand.h"
+#include "RowFormat.h"
 #include "TerminalProgress.h"
 #include "TextureCheck.h"
 
 #include <unistd.h>
 
 namespace {
+
+enum CheckOption : size_t { kJson };
+
+constexpr CliOption kOptions[] = {
+    {.name = "--json",
+     .help = "one JSON object per path, found or not, instead of the missing paths' rows"},
+};
+
+constexpr CliOperand kOperands[] = {{.name = "DATA_DIR", .optional = true}};
+
+struct CheckRequest {
+    std::string dataDir; // empty: the game's Data folder
+    bool json = false;   // every path as a JSON object, not the missing ones as a table
+};
 
 // Prints each model's paths as they come, in model order, and moves the progress line on.
 class CCheckPrinter : public ICheckObserver {
@@ -28,9 +40,9 @@ public:
                 PrintJson(model, texture);
             } else if (texture.status == TextureStatus::Missing) {
                 Hide();
-                PrintPlainPath(m_pOut, model.name);
+                PrintPlainField(m_pOut, model.name);
                 std::fprintf(m_pOut, "\t%zu\t", texture.index);
-                PrintPlainPath(m_pOut, texture.ref.path);
+                PrintPlainField(m_pOut, texture.ref.path);
                 std::fputc('\n', m_pOut);
             }
             NoteOutputError(m_pOut);
@@ -66,43 +78,19 @@ private:
     bool m_bShared;
 };
 
-} // namespace
-
-bool ParseCheckArgs(const std::vector<std::string>& args, CheckRequest& request,
-                    std::string& error) {
-    request = CheckRequest{};
-    std::vector<std::string> folders;
-    for (const std::string& arg : args) {
-        if (arg == "--json") {
-            request.json = true;
-        } else if (arg.starts_with("-")) {
-            error = "unknown option '" + arg + "'";
-            return false;
-        } else {
-            folders.push_back(arg);
-        }
-    }
-    if (folders.size() > 1) {
-        error = "check takes at most one DATA_DIR";
-        return false;
-    }
-    if (!folders.empty()) {
-        request.dataDir = folders[0];
-    }
-    return true;
-}
-
-int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunCheck(const CommandArgs& args, const CommandContext& context) {
     CheckRequest request;
-    if (std::string error; !ParseCheckArgs(args, request, error)) {
-        return UsageError(err, error);
-    }
+    request.dataDir = args.operands.empty() ? std::string() : args.operands[0];
+    request.json = args.Has(kJson);
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     if (request.dataDir.empty()) {
         request.dataDir = reg::GetGameDataFolder();
     }
     if (request.dataDir.empty()) {
-        return UsageError(err, "check needs a DATA_DIR: the game's Data folder was not found in "
-                               "the Wine or Proton prefix");
+        return UsageError(context,
+                          "check needs a DATA_DIR: the game's Data folder was not found in "
+                          "the Wine or Proton prefix");
     }
     // The paths go to standard output; the log, the summary and the progress line to error.
     CScopedLogSink log(err);
@@ -129,3 +117,22 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     LogCheckSummary(summary);
     return summary.missing == 0 && summary.unreadable == 0 ? kExitOk : kExitFailed;
 }
+
+} // namespace
+
+extern const CliCommand kCheckCommand = {
+    .name = "check",
+    .usage = "varnhold-cli check [DATA_DIR] [--json]\n",
+    .summary =
+        "check    prints MODEL<TAB>INDEX<TAB>PATH for every texture path of the models of "
+        "DATA_DIR\n"
+        "         (default: the game's Data folder) that leads to no loose file and no name in "
+        "its\n"
+        "         archives, then a summary on standard error; with --json one object per path,\n"
+        "         with its \"status\" (missing, loose, archive, prefixed) and where it was found.\n"
+        "         Exit status 1 when a path is missing or a model cannot be read.\n",
+    .operands = kOperands,
+    .tooMany = "check takes at most one DATA_DIR",
+    .options = kOptions,
+    .run = RunCheck,
+};

@@ -2,6 +2,7 @@
 
 #include "FailureReason.h"
 #include "Interrupt.h"
+#include "ShownName.h"
 #include "TerminalProgress.h"
 
 #include <cerrno>
@@ -24,6 +25,19 @@ int OutputError() {
 
 void ResetOutputError() {
     g_outputError = 0;
+}
+
+void PrintCliError(std::FILE* err, std::string_view message) {
+    std::fputs("varnhold-cli: ", err);
+    std::fputs(ShownName(message).c_str(), err);
+    std::fputc('\n', err);
+}
+
+int UsageError(const CommandContext& context, std::string_view message) {
+    PrintCliError(context.err, message);
+    std::fputc('\n', context.err);
+    std::fwrite(context.usage.data(), 1, context.usage.size(), context.err);
+    return kExitUsage;
 }
 
 void CStreamLogSink::Append(const char* text) {
@@ -49,7 +63,7 @@ bool CInterruptProgress::OnProgress(int32_t, int32_t, float) {
 
 void ReportFailureReason(std::FILE* err) {
     if (const std::string reason = FailureReason(); !reason.empty()) {
-        std::fprintf(err, "varnhold-cli: %s\n", reason.c_str());
+        PrintCliError(err, reason);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandSpec.h"
 #include "Log.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class CTerminalProgress;
 
@@ -23,6 +25,13 @@ inline constexpr std::chrono::milliseconds kSingleRunFirstDraw{400};
 void NoteOutputError(std::FILE* stream);
 int OutputError();
 void ResetOutputError();
+
+// A message of the command line's own on standard error, "varnhold-cli: MESSAGE", with control
+// bytes as \xHH (ShownName), so that a name in it can neither forge a line nor move the cursor.
+void PrintCliError(std::FILE* err, std::string_view message);
+
+// Reports a usage error, followed by the usage text, and gives the usage exit status.
+int UsageError(const CommandContext& context, std::string_view message);
 
 // Sends log lines to a stream, or keeps them (no stream) until the caller decides whether
 // to show them.

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "CommandArgs.h"
+#include "CommandHelp.h"
 #include "CommandIo.h"
 #include "CommandTable.h"
 #include "FailureReason.h"
@@ -14,24 +16,36 @@
 namespace {
 
 int RunArguments(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const std::string usage = UsageText();
+    const CommandContext context{out, err, usage};
     if (args.empty()) {
-        return UsageError(err, "no command given");
+        return UsageError(context, "no command given");
     }
     const std::string& name = args[0];
     if (name == "--help" || name == "-h" || name == "--version") {
         if (args.size() != 1) {
-            return UsageError(err, name + " takes no arguments");
+            return UsageError(context, name + " takes no arguments");
         }
-        std::fputs(
-            name == "--version" ? "varnhold-cli " VARNHOLD_VERSION "\n" : UsageText().c_str(), out);
+        std::fputs(name == "--version" ? "varnhold-cli " VARNHOLD_VERSION "\n" : usage.c_str(),
+                   out);
         NoteOutputError(out);
         return kExitOk;
     }
     const CliCommand* command = FindCliCommand(name);
     if (command == nullptr) {
-        return UsageError(err, "unknown command '" + name + "'");
+        return UsageError(context, "unknown command '" + name + "'");
     }
-    return command->run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    CommandArgs parsed;
+    if (std::string error; !ParseCommandArgs(
+            *command, std::vector<std::string>(args.begin() + 1, args.end()), parsed, error)) {
+        return UsageError(context, error);
+    }
+    if (parsed.help) {
+        std::fputs(CommandHelp(*command).c_str(), out);
+        NoteOutputError(out);
+        return kExitOk;
+    }
+    return command->run(parsed, context);
 }
 
 } // namespace
@@ -44,14 +58,14 @@ int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
     try {
         status = RunArguments(args, out, err);
     } catch (const std::bad_alloc&) {
-        std::fputs("varnhold-cli: out of memory\n", err);
+        PrintCliError(err, "out of memory");
     }
     // Output lost on a full disk or a closed pipe is a failure, as for the standard tools.
     errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         NoteOutputError(out);
-        std::fprintf(err, "varnhold-cli: error writing the output: %s\n",
-                     std::strerror(OutputError()));
+        PrintCliError(err,
+                      std::string("error writing the output: ") + std::strerror(OutputError()));
         return status == kExitOk ? kExitFailed : status;
     }
     return status;

@@ -1,62 +1,36 @@
 #include "CommandTable.h"
 
-#include "BatchCommand.h"
-#include "CheckCommand.h"
-#include "CommandIo.h"
-#include "ExtractCommand.h"
-#include "ListCommand.h"
-#include "ReplaceCommand.h"
+#include "CommandHelp.h"
 
-#include <sstream>
+// Each command's row is defined in the command's own file, with its arguments, options, help and
+// handler: a new command is that file, its declaration here and its place in the list below.
+extern const CliCommand kListCommand;
+extern const CliCommand kReplaceCommand;
+extern const CliCommand kBatchCommand;
+extern const CliCommand kCheckCommand;
+extern const CliCommand kExtractCommand;
 
 namespace {
 
-// A new command is a file of its own and one row here.
-const CliCommand kCommands[] = {
-    {"list", kListUsage, kListSummary, nullptr, RunListCommand},
-    {"replace", kReplaceUsage, kReplaceSummary, nullptr, RunReplaceCommand},
-    {"batch", kBatchUsage, kBatchSummary, kBatchOptions, RunBatchCommand},
-    {"check", kCheckUsage, kCheckSummary, nullptr, RunCheckCommand},
-    {"extract", kExtractUsage, kExtractSummary, nullptr, RunExtractCommand},
+const CliCommand* const kCommands[] = {
+    &kListCommand, &kReplaceCommand, &kBatchCommand, &kCheckCommand, &kExtractCommand,
 };
 
 } // namespace
 
-std::span<const CliCommand> CliCommands() {
+std::span<const CliCommand* const> CliCommands() {
     return kCommands;
 }
 
 const CliCommand* FindCliCommand(std::string_view name) {
-    for (const CliCommand& command : kCommands) {
-        if (name == command.name) {
-            return &command;
+    for (const CliCommand* command : kCommands) {
+        if (name == command->name) {
+            return command;
         }
     }
     return nullptr;
 }
 
 std::string UsageText() {
-    std::string text = "Usage:\n";
-    for (const CliCommand& command : kCommands) {
-        std::istringstream lines(command.usage);
-        for (std::string line; std::getline(lines, line);) {
-            text += "  " + line + '\n';
-        }
-    }
-    text += "  varnhold-cli --help | --version\n\n";
-    for (const CliCommand& command : kCommands) {
-        text += command.summary;
-    }
-    for (const CliCommand& command : kCommands) {
-        if (command.options != nullptr) {
-            text += '\n';
-            text += command.options;
-        }
-    }
-    return text;
-}
-
-int UsageError(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "varnhold-cli: %s\n\n%s", message.c_str(), UsageText().c_str());
-    return kExitUsage;
+    return OverviewHelp(kCommands);
 }

@@ -1,74 +1,31 @@
-#include "ListCommand.h"
-
+#include "CommandArgs.h"
 #include "CommandIo.h"
-#include "CommandTable.h"
+#include "RowFormat.h"
 #include "TerminalProgress.h"
 
 #include <unistd.h>
 
-void PrintJsonBytes(std::FILE* out, const std::string& bytes) {
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            std::fputc('\\', out);
-            std::fputc(byte, out);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            std::fprintf(out, "\\u%04x", byte);
-        } else {
-            std::fputc(byte, out);
-        }
-    }
-}
+namespace {
 
-void PrintPlainPath(std::FILE* out, const std::string& path) {
-    // Runs of printable bytes go out in one call each: a check prints thousands of paths.
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(path[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            std::fwrite(path.data() + start, 1, i - start, out);
-            std::fprintf(out, "\\x%02X", byte);
-            start = i + 1;
-        }
-    }
-    std::fwrite(path.data() + start, 1, path.size() - start, out);
-}
+enum ListOption : size_t { kJson };
 
-void PrintJsonReferenceFields(std::FILE* out, size_t index, const TextureRef& ref) {
-    std::fprintf(out, "\"index\":%zu,\"offset\":%u,\"path\":\"", index, ref.offset);
-    PrintJsonBytes(out, ref.path);
-    std::fputc('"', out);
-    // Only files whose header has the tables tell a block's reference from a header string.
-    if (ref.block >= 0) {
-        std::fprintf(out, ",\"block\":%lld", static_cast<long long>(ref.block));
-    } else if (ref.block == kBlockHeader) {
-        std::fputs(",\"block\":\"header\"", out);
-    }
-}
+constexpr CliOption kOptions[] = {
+    {.name = "--json", .help = "one JSON object per reference instead of the table"},
+};
 
-bool ParseListArgs(const std::vector<std::string>& args, ListRequest& request, std::string& error) {
-    request = ListRequest{};
-    std::vector<std::string> files;
-    for (const std::string& arg : args) {
-        if (arg == "--json") {
-            request.json = true;
-        } else {
-            files.push_back(arg);
-        }
-    }
-    if (files.size() != 1) {
-        error = "list takes exactly one FILE";
-        return false;
-    }
-    request.file = files[0];
-    return true;
-}
+constexpr CliOperand kOperands[] = {{.name = "FILE"}};
 
-int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+struct ListRequest {
+    std::string file;
+    bool json = false; // JSON objects, not a table
+};
+
+int RunList(const CommandArgs& args, const CommandContext& context) {
     ListRequest request;
-    if (std::string error; !ParseListArgs(args, request, error)) {
-        return UsageError(err, error);
-    }
+    request.file = args.operands[0];
+    request.json = args.Has(kJson);
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     CScopedLogSink log(err);
     if (request.file.empty()) {
         LogPrintf("No source file selected.\n");
@@ -91,7 +48,7 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                 std::fputs("}\n", out);
             } else {
                 std::fprintf(out, "%zu\t%u\t", i, table[i].offset);
-                PrintPlainPath(out, table[i].path);
+                PrintPlainField(out, table[i].path);
                 std::fputc('\n', out);
             }
             NoteOutputError(out);
@@ -99,3 +56,20 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     return FinishSingleRun(result, err);
 }
+
+} // namespace
+
+extern const CliCommand kListCommand = {
+    .name = "list",
+    .usage = "varnhold-cli list [--json] FILE\n",
+    .summary =
+        "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE (control\n"
+        "         bytes of a path as \\xHH); with --json one object per reference, its path's\n"
+        "         bytes as Latin-1 characters.\n",
+    .operands = kOperands,
+    .tooFew = "list takes exactly one FILE",
+    .tooMany = "list takes exactly one FILE",
+    .dashOperands = true,
+    .options = kOptions,
+    .run = RunList,
+};

@@ -1,7 +1,7 @@
 #include "ReplaceCommand.h"
 
+#include "CommandArgs.h"
 #include "CommandIo.h"
-#include "CommandTable.h"
 #include "NewTexturePath.h"
 #include "TerminalProgress.h"
 
@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr CliOperand kOperands[] = {{.name = "SOURCE"},
+                                    {.name = "DEST"},
+                                    {.name = "INDEX=PATH", .optional = true, .repeats = true}};
 
 bool ParseAssignment(const std::string& arg, std::pair<uint32_t, std::string>& assignment) {
     const size_t equals = arg.find('=');
@@ -26,43 +30,13 @@ bool ParseAssignment(const std::string& arg, std::pair<uint32_t, std::string>& a
     return true;
 }
 
-} // namespace
-
-bool ParseReplaceArgs(const std::vector<std::string>& args, ReplaceRequest& request,
-                      std::string& error) {
-    request = ReplaceRequest{};
-    if (args.size() < 2) {
-        error = "replace needs a source and a destination";
-        return false;
-    }
-    request.source = args[0];
-    request.destination = args[1];
-    for (size_t i = 2; i < args.size(); ++i) {
-        std::pair<uint32_t, std::string> assignment;
-        if (!ParseAssignment(args[i], assignment)) {
-            error = "'" + args[i] + "' is not INDEX=PATH";
-            return false;
-        }
-        if (error = NewTexturePathProblem("the PATH of " + args[i], assignment.second);
-            !error.empty()) {
-            return false;
-        }
-        for (const auto& earlier : request.newPaths) {
-            if (earlier.first == assignment.first) {
-                error = "index " + std::to_string(assignment.first) + " is given twice";
-                return false;
-            }
-        }
-        request.newPaths.push_back(std::move(assignment));
-    }
-    return true;
-}
-
-int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunReplace(const CommandArgs& args, const CommandContext& context) {
     ReplaceRequest request;
-    if (std::string error; !ParseReplaceArgs(args, request, error)) {
-        return UsageError(err, error);
+    if (std::string error; !ReplaceRequestFromArgs(args, request, error)) {
+        return UsageError(context, error);
     }
+    std::FILE* out = context.out;
+    std::FILE* err = context.err;
     CScopedLogSink log(out);
     if (request.source.empty()) {
         LogPrintf("No source file selected!\n");
@@ -97,8 +71,9 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
     for (const auto& [index, path] : request.newPaths) {
         if (index >= table.size()) {
             line.Finish();
-            std::fprintf(err, "varnhold-cli: %s lists entries 0 to %zu; there is no entry %u\n",
-                         request.source.c_str(), table.size() - 1, index);
+            PrintCliError(err, request.source + " lists entries 0 to " +
+                                   std::to_string(table.size() - 1) + "; there is no entry " +
+                                   std::to_string(index));
             return kExitUsage;
         }
         table[index].path = path;
@@ -108,3 +83,42 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
     line.Finish();
     return FinishSingleRun(result, err);
 }
+
+} // namespace
+
+bool ReplaceRequestFromArgs(const CommandArgs& parsed, ReplaceRequest& request,
+                            std::string& error) {
+    const std::vector<std::string>& args = parsed.operands;
+    request = ReplaceRequest{};
+    request.source = args[0];
+    request.destination = args[1];
+    for (size_t i = 2; i < args.size(); ++i) {
+        std::pair<uint32_t, std::string> assignment;
+        if (!ParseAssignment(args[i], assignment)) {
+            error = "'" + args[i] + "' is not INDEX=PATH";
+            return false;
+        }
+        if (error = NewTexturePathProblem("the PATH of " + args[i], assignment.second);
+            !error.empty()) {
+            return false;
+        }
+        for (const auto& earlier : request.newPaths) {
+            if (earlier.first == assignment.first) {
+                error = "index " + std::to_string(assignment.first) + " is given twice";
+                return false;
+            }
+        }
+        request.newPaths.push_back(std::move(assignment));
+    }
+    return true;
+}
+
+extern const CliCommand kReplaceCommand = {
+    .name = "replace",
+    .usage = "varnhold-cli replace SOURCE DEST [INDEX=PATH]...\n",
+    .summary = "replace  writes SOURCE to DEST with the listed entries INDEX given new paths.\n",
+    .operands = kOperands,
+    .tooFew = "replace needs a source and a destination",
+    .dashOperands = true,
+    .run = RunReplace,
+};

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-inline constexpr char kReplaceUsage[] = "varnhold-cli replace SOURCE DEST [INDEX=PATH]...\n";
-inline constexpr char kReplaceSummary[] =
-    "replace  writes SOURCE to DEST with the listed entries INDEX given new paths.\n";
+struct CommandArgs;
 
 struct ReplaceRequest {
     std::string source;
@@ -16,6 +13,7 @@ struct ReplaceRequest {
     std::vector<std::pair<uint32_t, std::string>> newPaths; // INDEX=PATH, in order
 };
 
-bool ParseReplaceArgs(const std::vector<std::string>& args, ReplaceRequest& request,
-                      std::string& error);
-int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// The request that replace's arguments make, as the parser found them for replace's row; false with
+// the usage error's message when an INDEX=PATH is malformed, repeats an index or holds a byte that
+// is no path character.
+bool ReplaceRequestFromArgs(const CommandArgs& args, ReplaceRequest& request, std::string& error);

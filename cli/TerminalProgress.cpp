@@ -1,6 +1,7 @@
 #include "TerminalProgress.h"
 
 #include "FileCalls.h"
+#include "ShownName.h"
 
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -18,14 +19,10 @@ size_t TerminalWidth(int fd) {
     return 79;
 }
 
-// Keeps the end of a long name, where the file's own name stands; a control character in a
-// name would move the cursor, so it shows as '?'.
-std::string Shortened(std::string text, size_t room) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
+// Keeps the end of a long name, where the file's own name stands; a control byte in a name
+// would move the cursor, so it shows as \xHH.
+std::string Shortened(const std::string& name, size_t room) {
+    std::string text = ShownName(name);
     if (text.size() <= room) {
         return text;
     }

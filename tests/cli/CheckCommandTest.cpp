@@ -83,6 +83,20 @@ TEST_F(CheckCommandTest, JsonGivesEveryPathWithItsStatusAndPlaces) {
                   "\"status\":\"missing\",\"found\":[]}\n");
 }
 
+// A model named with a line feed and one named with the text \x0A, and a path holding the text
+// \x41, never show as one another (nor as "A"); an ordinary path's backslashes stay as they are.
+TEST_F(CheckCommandTest, PlainRowsShowEveryNameUnambiguously) {
+    const std::string model = datatree::Ref("textures\\x41.dds") + datatree::Gap() +
+                              datatree::Ref("textures\\x.dds") + datatree::Gap();
+    datatree::WriteFile(P("Rows/a\nb.nif"), model);
+    datatree::WriteFile(P("Rows/a\\x0Ab.nif"), model);
+    EXPECT_EQ(Run({"check", P("Rows")}), kExitFailed);
+    EXPECT_EQ(Out(), "a\\x0Ab.nif\t0\ttextures\\x5Cx41.dds\n"
+                     "a\\x0Ab.nif\t1\ttextures\\x.dds\n"
+                     "a\\x5Cx0Ab.nif\t0\ttextures\\x5Cx41.dds\n"
+                     "a\\x5Cx0Ab.nif\t1\ttextures\\x.dds\n");
+}
+
 TEST_F(CheckCommandTest, NothingMissingIsSuccess) {
     datatree::WriteFile(P("Clean/Meshes/a.nif"),
                         datatree::Ref("Textures\\A.dds") + datatree::Gap());

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "BatchCommand.h"
+#include "CommandArgs.h"
 #include "CommandIo.h"
 #include "CommandLine.h"
+#include "CommandTable.h"
 #include "Interrupt.h"
 #include "NifFixture.h"
+#include "ReplaceCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -80,3 +84,19 @@ private:
 };
 
 } // namespace clifixture
+
+// A command's request from its arguments as typed (after the command's name), through the one
+// parser and the command's own checks, as the command line makes it.
+inline bool ParseBatchArgs(const std::vector<std::string>& args, BatchRequest& request,
+                           std::string& error) {
+    CommandArgs parsed;
+    return ParseCommandArgs(*FindCliCommand("batch"), args, parsed, error) && !parsed.help &&
+           BatchRequestFromArgs(parsed, request, error);
+}
+
+inline bool ParseReplaceArgs(const std::vector<std::string>& args, ReplaceRequest& request,
+                             std::string& error) {
+    CommandArgs parsed;
+    return ParseCommandArgs(*FindCliCommand("replace"), args, parsed, error) && !parsed.help &&
+           ReplaceRequestFromArgs(parsed, request, error);
+}

@@ -185,14 +185,14 @@ TEST_F(CommandsTest, HelpAndManualListEveryCommand) {
                              std::istreambuf_iterator<char>());
     ASSERT_FALSE(manual.empty());
     ASSERT_FALSE(CliCommands().empty());
-    for (const CliCommand& command : CliCommands()) {
-        SCOPED_TRACE(command.name);
-        const std::string name = command.name;
+    for (const CliCommand* command : CliCommands()) {
+        const std::string name(command->name);
+        SCOPED_TRACE(name);
         EXPECT_NE(help.find("  varnhold-cli " + name + " "), std::string::npos);
         EXPECT_NE(help.find("\n" + name + " "), std::string::npos);
         EXPECT_NE(manual.find("\n.B varnhold-cli " + name + "\n"), std::string::npos);
         EXPECT_NE(manual.find("\n.BI " + name + " "), std::string::npos);
-        EXPECT_EQ(FindCliCommand(name), &command);
+        EXPECT_EQ(FindCliCommand(name), command);
     }
     EXPECT_EQ(FindCliCommand("frobnicate"), nullptr);
 }
@@ -210,6 +210,31 @@ TEST_F(CommandsTest, ListShowsAwkwardPathsUnambiguously) {
               "{\"index\":0,\"offset\":5,\"path\":\"textures\\\\a.dds\"}\n"
               "{\"index\":1,\"offset\":26,\"path\":\"tex\\\\a."
               "dds\\u00091\\u000a\\u0001\\u00e9\\\"q\"}\n");
+}
+
+// A line feed taken in by a length and the text \x0A show apart.
+TEST_F(CommandsTest, ListShowsABackslashThatWouldReadAsAnEscapeEscaped) {
+    WriteFile("m.nif", Filler(5) + Ref("a.dds\n") + Filler(3) + Ref("a.dds\\x0A") + Filler(2) +
+                           Ref("textures\\x.dds") + Filler(2));
+    EXPECT_EQ(Run({"list", P("m.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t5\ta.dds\\x0A\n"
+                     "1\t18\ta.dds\\x5Cx0A\n"
+                     "2\t33\ttextures\\x.dds\n");
+}
+
+// A name in the command line's own messages can neither forge a line nor move the cursor.
+TEST_F(CommandsTest, NamesInTheCommandLinesMessagesShowControlBytesAsEscapes) {
+    WriteFile("m\n\033[2J.nif", Model());
+    EXPECT_EQ(Run({"replace", P("m\n\033[2J.nif"), P("out.nif"), "3=x.dds"}), kExitUsage);
+    EXPECT_EQ(Err(), "varnhold-cli: " + P("m\\x0A\\x1B[2J.nif") +
+                         " lists entries 0 to 2; there is no entry 3\n");
+    const size_t before = Err().size();
+    EXPECT_EQ(Run({"list", P("gone\nvarnhold-cli: forged.nif")}), kExitFailed);
+    EXPECT_NE(Err().find("\nvarnhold-cli: " + P("gone\\x0Avarnhold-cli: forged.nif") +
+                             ": No such file or directory\n",
+                         before),
+              std::string::npos)
+        << Err();
 }
 
 TEST_F(CommandsTest, FailuresTheLogLeavesUnexplainedGetTheirReason) {

@@ -188,7 +188,10 @@ TEST(TerminalProgress, SingleFileShowsThePositionAndLongNamesKeepTheirEndWithinT
     const std::string screen = terminal.Screen();
     EXPECT_EQ(screen.find("\r 25%  ..."), 0u) << screen;
     EXPECT_NE(screen.find("/meshes/chair.nif\033[K"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("bad?name?.nif"), std::string::npos) << screen;
+    // Control bytes show as \xHH: no line feed, and no escape sequence but the line's own.
+    EXPECT_NE(screen.find("...0Aname\\x1B.nif\033[K"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\n'), std::string::npos) << screen;
+    EXPECT_EQ(Count(screen, "\033"), Count(screen, "\033[K")) << screen;
     const size_t first = screen.find('\r');
     const size_t end = screen.find("\033[K");
     ASSERT_NE(end, std::string::npos);

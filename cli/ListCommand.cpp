@@ -97,5 +97,5 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             NoteOutputError(out);
         }
     }
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, rewriter.GetFailure(), err);
 }

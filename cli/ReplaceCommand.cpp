@@ -81,14 +81,15 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::vector<TextureRef> table;
     // The listing's own lines matter only when it does not succeed.
     log.Sink().Redirect(nullptr);
-    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table);
+    CNifRewriter lister(&line);
+    const RunResult listed = lister.ListTextures(request.source, table);
     log.Sink().Redirect(out);
     if (listed != RunDone) {
         line.Finish();
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
-        return FinishSingleRun(listed, err);
+        return FinishSingleRun(listed, lister.GetFailure(), err);
     }
     if (table.empty()) {
         LogPrintf("File has no external texture references!\n");
@@ -106,5 +107,5 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
     CNifRewriter rewriter(&line);
     const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
     line.Finish();
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, rewriter.GetFailure(), err);
 }

@@ -190,7 +190,6 @@ void CNifHeader::ReadTables(CByteCursor& in) {
             sizes.U32(size);
             end += size;
         }
-        m_blocksEnd = end;
         uint32_t rootCount = 0;
         CByteCursor roots = in;
         if (!roots.Skip(end - in.Pos()) || !roots.U32(rootCount) ||
@@ -199,28 +198,6 @@ void CNifHeader::ReadTables(CByteCursor& in) {
         }
     }
     m_state = State::Tables;
-}
-
-uint32_t CNifHeader::StringAt(uint32_t index, size_t& pos) const {
-    CByteCursor in(m_bytes, m_stringIndex[index / kIndexStride]);
-    uint32_t length = 0;
-    for (uint32_t i = index / kIndexStride * kIndexStride;; ++i) {
-        pos = in.Pos();
-        in.U32(length);
-        if (i == index) {
-            return length;
-        }
-        in.Skip(length);
-    }
-}
-
-NifString CNifHeader::String(uint32_t index) const {
-    if (index >= m_stringCount || m_stringIndex.empty()) {
-        return {};
-    }
-    size_t pos = 0;
-    const uint32_t length = StringAt(index, pos);
-    return {static_cast<uint32_t>(pos), length};
 }
 
 bool CNifHeader::StringIndexOf(uint32_t offset, uint64_t byteCount, uint32_t& index) const {
@@ -251,21 +228,6 @@ uint32_t CNifHeader::BlockSize(uint32_t index) const {
         in.U32(size);
     }
     return size;
-}
-
-uint64_t CNifHeader::BlockEnd(uint32_t index) const {
-    if (index >= BlockCount()) {
-        return m_blocksEnd;
-    }
-    const uint32_t first = index / kIndexStride * kIndexStride;
-    uint64_t end = m_blockIndex[index / kIndexStride];
-    CByteCursor in(m_bytes, m_blockSizesOffset + 4 * static_cast<size_t>(first));
-    for (uint32_t i = first; i <= index; ++i) {
-        uint32_t size = 0;
-        in.U32(size);
-        end += size;
-    }
-    return end;
 }
 
 NifPlace CNifHeader::Locate(uint32_t offset, uint64_t byteCount) const {

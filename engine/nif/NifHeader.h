@@ -58,7 +58,6 @@ public:
     uint32_t MaxStringLengthOffset() const { return m_maxStringLengthOffset; }
     uint32_t MaxStringLength() const { return m_maxStringLength; }
     uint32_t StringCount() const { return m_stringCount; }
-    NifString String(uint32_t index) const;
     // Calls visit(entry) for every entry of the string table, in file order.
     template <typename Visit> void ForEachString(Visit visit) const;
 
@@ -67,8 +66,6 @@ public:
     uint32_t BlockSizesOffset() const { return m_blockSizesOffset; }
     uint32_t BlockCount() const { return m_hasBlockSizes ? m_blockCount : 0; }
     uint32_t BlockSize(uint32_t index) const;
-    // Where block index ends, from the start of the file.
-    uint64_t BlockEnd(uint32_t index) const;
     uint32_t BlocksOffset() const { return m_blocksOffset; } // the header's end: block 0
 
     // Where the byteCount bytes from offset on lie; Elsewhere unless the header has the tables.
@@ -80,7 +77,6 @@ public:
 private:
     void Refuse(std::string problem);
     void ReadTables(CByteCursor& in);
-    uint32_t StringAt(uint32_t index, size_t& pos) const;
     bool StringIndexOf(uint32_t offset, uint64_t byteCount, uint32_t& index) const;
 
     std::span<const uint8_t> m_bytes;
@@ -95,7 +91,6 @@ private:
     uint32_t m_blockSizesOffset = 0;
     uint32_t m_blockCount = 0;
     std::vector<uint64_t> m_blockIndex; // start of blocks 0, kIndexStride, 2 * kIndexStride...
-    uint64_t m_blocksEnd = 0;           // where the last block ends
     uint32_t m_blocksOffset = 0;
 };
 

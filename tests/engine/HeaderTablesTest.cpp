@@ -31,11 +31,12 @@ TEST(HeaderTablesTest, OnlyTheChangesAreHeld) {
 
     CHeaderTables tables(niffixture::Span(file.bytes));
     const auto grow = [&](uint32_t offset) { return tables.Note(offset, 14, 14 + 9); };
-    const auto block70000 = static_cast<uint32_t>(header.BlockEnd(69999));
-    EXPECT_TRUE(grow(header.String(50000).offset));
+    const std::vector<uint64_t> ends = niffixture::BlockEnds(header);
+    const auto block70000 = static_cast<uint32_t>(ends[69999]);
+    EXPECT_TRUE(grow(niffixture::Strings(header)[50000].offset));
     EXPECT_TRUE(grow(block70000 + 2));
     EXPECT_TRUE(grow(block70000 + 2 + 18));
-    EXPECT_TRUE(grow(static_cast<uint32_t>(header.BlockEnd(count - 2))));
+    EXPECT_TRUE(grow(static_cast<uint32_t>(ends[count - 2])));
     std::vector<NifFieldPatch> patches;
     ASSERT_TRUE(tables.Patches(patches)) << tables.Problem();
     ASSERT_EQ(patches.size(), 3u);

@@ -144,10 +144,13 @@ inline std::vector<uint32_t> BlockSizes(const CNifHeader& header) {
     return sizes;
 }
 
+// Where each block ends, from the start of the file.
 inline std::vector<uint64_t> BlockEnds(const CNifHeader& header) {
     std::vector<uint64_t> ends;
+    uint64_t end = header.BlocksOffset();
     for (uint32_t i = 0; i < header.BlockCount(); ++i) {
-        ends.push_back(header.BlockEnd(i));
+        end += header.BlockSize(i);
+        ends.push_back(end);
     }
     return ends;
 }
@@ -167,8 +170,8 @@ inline std::string Inconsistency(const std::string& bytes) {
         return "the header does not read back: " + header.Problem();
     }
     if (header.HasBlockSizes()) {
-        const uint64_t end = header.BlockCount() == 0 ? header.BlocksOffset()
-                                                      : header.BlockEnd(header.BlockCount() - 1);
+        const std::vector<uint64_t> ends = BlockEnds(header);
+        const uint64_t end = ends.empty() ? header.BlocksOffset() : ends.back();
         int32_t roots = 0;
         if (!ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), end, roots) ||
             end + 4 + 4 * static_cast<uint64_t>(roots) != bytes.size()) {

@@ -62,10 +62,12 @@ TEST(NifHeaderTest, ReadsTheTablesOfEveryBethesdaHeader) {
         EXPECT_EQ(read.BlockSizesOffset(), strings - 8 - 3 * 4);
         EXPECT_EQ(read.MaxStringLength(), 16u);
         ASSERT_EQ(read.StringCount(), 2u);
-        EXPECT_EQ(read.String(0).offset, strings);
-        EXPECT_EQ(read.String(0).length, 10u);
-        EXPECT_EQ(read.String(1).offset, strings + 14);
-        EXPECT_EQ(read.String(1).length, 16u);
+        const std::vector<NifString> entries = Strings(read);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].offset, strings);
+        EXPECT_EQ(entries[0].length, 10u);
+        EXPECT_EQ(entries[1].offset, strings + 14);
+        EXPECT_EQ(entries[1].length, 16u);
     }
 }
 
@@ -146,7 +148,7 @@ TEST(NifHeaderTest, LocatesReferencesInBlocksAndTheStringTable) {
     const ReadHeader file(niffixture::File(model));
     const CNifHeader& header = file.header;
     ASSERT_EQ(header.GetState(), State::Tables);
-    const uint32_t sky = header.String(1).offset;
+    const uint32_t sky = Strings(header)[1].offset;
     const uint32_t block1 = header.BlocksOffset() + 10;
     const uint32_t rock = block1 + 3;
     struct Case {
@@ -180,7 +182,7 @@ TEST(NifHeaderTest, LocatesReferencesInBlocksAndTheStringTable) {
     const CNifHeader& noSizes = noSizesFile.header;
     EXPECT_EQ(noSizes.Locate(noSizes.BlocksOffset() + 13, 21).kind, NifPlace::Kind::AfterHeader);
     EXPECT_EQ(noSizes.Locate(noSizes.BlocksOffset() - 2, 8).kind, NifPlace::Kind::Elsewhere);
-    EXPECT_EQ(noSizes.Locate(noSizes.String(1).offset, 20).kind, NifPlace::Kind::HeaderString);
+    EXPECT_EQ(noSizes.Locate(Strings(noSizes)[1].offset, 20).kind, NifPlace::Kind::HeaderString);
 }
 
 // Enough entries for several strides of the index, with empty blocks and strings among them.
@@ -203,13 +205,12 @@ TEST(NifHeaderTest, EveryEntryReadsAsTheTableHoldsIt) {
     ASSERT_EQ(header.StringCount(), count);
     const std::vector<NifString> strings = Strings(header);
     ASSERT_EQ(strings.size(), count);
+    const std::vector<uint64_t> ends = BlockEnds(header);
     uint64_t blockEnd = header.BlocksOffset();
     for (uint32_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        const NifString entry = header.String(i);
-        EXPECT_EQ(entry.offset, strings[i].offset);
+        const NifString entry = strings[i];
         EXPECT_EQ(entry.length, model.strings[i].size());
-        EXPECT_EQ(strings[i].length, model.strings[i].size());
         const NifPlace string =
             header.Locate(entry.offset, 4 + static_cast<uint64_t>(entry.length));
         EXPECT_EQ(string.kind, NifPlace::Kind::HeaderString);
@@ -218,7 +219,7 @@ TEST(NifHeaderTest, EveryEntryReadsAsTheTableHoldsIt) {
         const auto blockStart = static_cast<uint32_t>(blockEnd);
         EXPECT_EQ(header.BlockSize(i), model.blocks[i].size());
         blockEnd += model.blocks[i].size();
-        EXPECT_EQ(header.BlockEnd(i), blockEnd);
+        EXPECT_EQ(ends[i], blockEnd);
         if (!model.blocks[i].empty()) {
             const NifPlace whole = header.Locate(blockStart, model.blocks[i].size());
             EXPECT_EQ(whole.kind, NifPlace::Kind::Block);

@@ -127,6 +127,15 @@ CNifHeader ReadHeader(const CByteBuffer& buffer) {
     return CNifHeader::Read(std::span<const uint8_t>(buffer.GetData(), buffer.GetLength()));
 }
 
+// Where the blocks end: the header's end and every block's size.
+uint64_t BlocksEnd(const CNifHeader& header) {
+    uint64_t end = header.BlocksOffset();
+    for (uint32_t i = 0; i < header.BlockCount(); ++i) {
+        end += header.BlockSize(i);
+    }
+    return end;
+}
+
 // A header read from any bytes describes tables that lie inside them, and finds each entry of
 // its string table, through its index, where a walk over the table finds it.
 void CheckHeader(const CByteBuffer& input) {
@@ -138,18 +147,15 @@ void CheckHeader(const CByteBuffer& input) {
     Check(header.BlocksOffset() <= length &&
               header.MaxStringLengthOffset() + 4 <= header.BlocksOffset(),
           "the header's tables lie outside it");
-    const uint32_t blocks = header.BlockCount();
-    Check(blocks == 0 || header.BlockEnd(blocks - 1) + 4 <= length,
+    Check(!header.HasBlockSizes() || BlocksEnd(header) + 4 <= length,
           "the blocks of a readable header run past the end");
     uint32_t index = 0;
     header.ForEachString([&](const NifString& entry) {
         Check(entry.offset >= header.MaxStringLengthOffset() + 4 &&
                   entry.offset + 4 + static_cast<uint64_t>(entry.length) <= header.BlocksOffset(),
               "a string of the header's table lies outside it");
-        const NifString indexed = header.String(index);
         const NifPlace place = header.Locate(entry.offset, 4 + static_cast<uint64_t>(entry.length));
-        Check(indexed.offset == entry.offset && indexed.length == entry.length &&
-                  place.kind == NifPlace::Kind::HeaderString && place.index == index,
+        Check(place.kind == NifPlace::Kind::HeaderString && place.index == index,
               "the string table's index does not find an entry where it is");
         ++index;
     });
@@ -171,11 +177,9 @@ void CheckKeptTables(const CByteBuffer& input, const Bytes& expected, const Byte
     }
     Check(masked == actual, "keeping the header's tables changed other bytes");
     const CNifHeader after = CNifHeader::Read(actual);
-    const uint32_t blocks = header.BlockCount();
-    if (after.GetState() == CNifHeader::State::Tables && after.BlockCount() == blocks &&
-        blocks > 0) {
-        Check(actual.size() - after.BlockEnd(blocks - 1) ==
-                  input.GetLength() - header.BlockEnd(blocks - 1),
+    if (header.HasBlockSizes() && after.GetState() == CNifHeader::State::Tables &&
+        after.BlockCount() == header.BlockCount()) {
+        Check(actual.size() - BlocksEnd(after) == input.GetLength() - BlocksEnd(header),
               "the block sizes do not end where the footer now is");
     }
 }

@@ -101,7 +101,10 @@ CNifHeader CNifHeader::Read(std::span<const uint8_t> bytes) {
 void CNifHeader::Refuse(std::string problem) {
     m_state = State::Unkeepable;
     m_problem = std::move(problem);
+    m_stringCount = 0;
     m_stringIndex = {};
+    m_hasBlockSizes = false;
+    m_blockCount = 0;
     m_blockIndex = {};
 }
 

@@ -95,7 +95,7 @@ private:
 };
 
 template <typename Visit> void CNifHeader::ForEachString(Visit visit) const {
-    if (m_stringCount == 0) {
+    if (m_stringIndex.empty()) {
         return;
     }
     // The table was walked when it was read: every entry lies inside the bytes.

@@ -132,6 +132,9 @@ TEST(NifHeaderTest, HeadersThatCannotBeKeptValid) {
         const ReadHeader read(bytes);
         EXPECT_EQ(read.header.GetState(), State::Unkeepable);
         EXPECT_EQ(read.header.Problem(), problem);
+        // Nothing of tables read halfway is offered.
+        EXPECT_EQ(Strings(read.header).size(), 0u);
+        EXPECT_EQ(read.header.BlockCount(), 0u);
     }
 }
 

@@ -45,7 +45,7 @@ public:
         Unkeepable, // a length change cannot be kept valid; Problem() says why
     };
 
-    // Entries between two that the index holds.
+    // The index holds every kIndexStride-th entry: 0, kIndexStride, 2 * kIndexStride...
     static constexpr uint32_t kIndexStride = 64;
 
     static CNifHeader Read(std::span<const uint8_t> bytes);

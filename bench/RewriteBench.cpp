@@ -1,7 +1,7 @@
 #include "BenchInputs.h"
 #include "NifLikeData.h"
 
-#include "NifRewriter.h"
+#include "RuleRewrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,20 +11,32 @@
 
 namespace {
 
-// The rebuild of one whole file held in memory, with a rule that changes every reference.
-void RewriteBuffer(benchmark::State& state, const BenchInput& input) {
-    CByteBuffer output(4096);
+// The bytes the pieces of a rebuilt file make up.
+uint64_t PiecesSize(const std::vector<RewritePiece>& pieces) {
+    uint64_t size = 0;
+    for (const RewritePiece& piece : pieces) {
+        size += piece.size;
+    }
+    return size;
+}
+
+// The rebuild of one whole file held in memory, as the product writes it (the pieces), with a
+// rule that changes every reference.
+void RewritePieces(benchmark::State& state, const BenchInput& input) {
+    CByteBuffer references(4096);
+    std::vector<RewritePiece> pieces;
     const std::string prefix(kTexturePrefix);
     const std::vector<ReplacementRule> rules{{prefix, prefix + "tiles\\", Anywhere}};
-    CNifRewriter rewriter(nullptr);
-    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    CRuleRewrite rewrite(nullptr);
+    rewrite.SetReferencePause(std::chrono::milliseconds(0));
     RunResult outcome = RunFailed;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rewriter.RewriteBuffer(input.buffer, output, rules, outcome));
+        benchmark::DoNotOptimize(
+            rewrite.RewritePieces(input.buffer, references, pieces, rules, outcome));
     }
     // The rule adds six bytes to every reference.
     if (outcome != RunChanged ||
-        output.GetLength() != input.buffer.GetLength() + 6 * input.references) {
+        PiecesSize(pieces) != input.buffer.GetLength() + 6 * input.references) {
         state.SkipWithError("the rule did not change every generated reference");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input.buffer.GetLength());
@@ -32,12 +44,12 @@ void RewriteBuffer(benchmark::State& state, const BenchInput& input) {
 }
 
 void BM_RewriteLargeBuffer(benchmark::State& state) {
-    RewriteBuffer(state, LargeInput());
+    RewritePieces(state, LargeInput());
 }
 BENCHMARK(BM_RewriteLargeBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_RewriteModel(benchmark::State& state) {
-    RewriteBuffer(state, ModelInput());
+    RewritePieces(state, ModelInput());
 }
 BENCHMARK(BM_RewriteModel)->Unit(benchmark::kMicrosecond);
 
@@ -66,13 +78,14 @@ void BM_RewriteDenseGrowing(benchmark::State& state) {
     const std::string replacement =
         added == 0 ? std::string("TEXTURES\\") : prefix + std::string(added, 'x');
     const std::vector<ReplacementRule> rules{{prefix, replacement, Beginning}};
-    CNifRewriter rewriter(nullptr);
-    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    CRuleRewrite rewrite(nullptr);
+    rewrite.SetReferencePause(std::chrono::milliseconds(0));
     RunResult outcome = RunFailed;
     for (auto _ : state) {
-        // A new output each time, as the first file of a run has: it grows from the input's size.
-        CByteBuffer output(4096);
-        benchmark::DoNotOptimize(rewriter.RewriteBuffer(input, output, rules, outcome));
+        // New buffers each time, as the first file of a run has: they grow from nothing.
+        CByteBuffer references(4096);
+        std::vector<RewritePiece> pieces;
+        benchmark::DoNotOptimize(rewrite.RewritePieces(input, references, pieces, rules, outcome));
     }
     if (outcome != RunChanged) {
         state.SkipWithError("the rule did not change the dense input");

@@ -1,8 +1,7 @@
 #include "BenchInputs.h"
 #include "NifLikeData.h"
 
-#include "NifRewriter.h"
-#include "TextureScanner.h"
+#include "TextureWalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,14 +14,14 @@ namespace {
 void BM_ScanTextures(benchmark::State& state) {
     const BenchInput& input = LargeInput();
     const CByteBuffer& buffer = input.buffer;
-    CNifRewriter rewriter(nullptr);
+    const CFileProgress progress(nullptr);
     std::string path;
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
         uint32_t pos = 0;
         int32_t length = ScanEnd;
-        while ((length = rewriter.FindNextTexture(pos, buffer)) >= 0 &&
+        while ((length = FindNextTexture(pos, buffer, progress)) >= 0 &&
                ReadTexturePath(pos, length, buffer, path)) {
             ++found;
             pos += 4 + static_cast<uint32_t>(length);

@@ -67,10 +67,14 @@ void ReportFailureReason(std::FILE* err) {
     }
 }
 
-int FinishSingleRun(RunResult result, std::FILE* err) {
+int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err) {
     if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
         return StopExitStatus();
+    }
+    if (result == RunFailed && !failure.Empty()) {
+        std::fprintf(err, "varnhold-cli: %s\n", failure.Text().c_str());
+        return kExitFailed;
     }
     if (result == RunFailed) {
         ReportFailureReason(err);

@@ -75,5 +75,6 @@ void ReportFailureReason(std::FILE* err);
 
 // The closing line of a single-file run, as the Single page writes it, and the exit status. A
 // run that got to its end succeeded, also when a signal came after its last progress report:
-// the destination has been replaced by then.
-int FinishSingleRun(RunResult result, std::FILE* err);
+// the destination has been replaced by then. A failed run's reason is the engine's failure, or
+// else the one the file reading or writing left.
+int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err);

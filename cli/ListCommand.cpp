@@ -54,7 +54,7 @@ int RunList(const CommandArgs& args, const CommandContext& context) {
             NoteOutputError(out);
         }
     }
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, rewriter.GetFailure(), err);
 }
 
 } // namespace

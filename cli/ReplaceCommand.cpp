@@ -55,14 +55,15 @@ int RunReplace(const CommandArgs& args, const CommandContext& context) {
     std::vector<TextureRef> table;
     // The listing's own lines matter only when it does not succeed.
     log.Sink().Redirect(nullptr);
-    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table);
+    CNifRewriter lister(&line);
+    const RunResult listed = lister.ListTextures(request.source, table);
     log.Sink().Redirect(out);
     if (listed != RunDone) {
         line.Finish();
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
-        return FinishSingleRun(listed, err);
+        return FinishSingleRun(listed, lister.GetFailure(), err);
     }
     if (table.empty()) {
         LogPrintf("File has no external texture references!\n");
@@ -81,7 +82,7 @@ int RunReplace(const CommandArgs& args, const CommandContext& context) {
     CNifRewriter rewriter(&line);
     const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
     line.Finish();
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, rewriter.GetFailure(), err);
 }
 
 } // namespace

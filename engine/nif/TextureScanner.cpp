@@ -34,14 +34,6 @@ bool ExtensionAt(const uint8_t* bytes) {
 
 } // namespace
 
-bool MatchesTextureExtension(const CByteBuffer& buffer, uint32_t pos) {
-    const uint32_t length = buffer.GetLength();
-    if (pos >= length || length - pos <= 4) {
-        return false;
-    }
-    return ExtensionAt(buffer.GetData() + pos);
-}
-
 uint32_t FindTextureExtension(const CByteBuffer& buffer, uint32_t pos) {
     const uint32_t length = buffer.GetLength();
     if (length <= 4 || pos >= length - 4) {

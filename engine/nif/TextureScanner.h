@@ -21,11 +21,9 @@ inline constexpr int32_t ScanCancelled = -2;
 // Printable ASCII except ? " < > / *.
 bool IsPathChar(uint8_t byte);
 
-// True when one of the extensions stands at pos with at least one byte after it.
-bool MatchesTextureExtension(const CByteBuffer& buffer, uint32_t pos);
-
-// The first position from pos on where MatchesTextureExtension holds, or the buffer's length.
-// Equivalent to testing every position in turn, but skips ahead to the candidate dots.
+// The first position from pos on where one of the extensions stands with at least one byte
+// after it, or the buffer's length. Equivalent to testing every position in turn, but skips
+// ahead to the candidate dots.
 uint32_t FindTextureExtension(const CByteBuffer& buffer, uint32_t pos);
 
 // From an extension hit at pos, walks back over path characters to the length field in front

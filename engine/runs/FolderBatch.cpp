@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "LogCapture.h"
 #include "Paths.h"
+#include "RuleRewrite.h"
 #include "SignalHold.h"
 #include "TreeWalk.h"
 #include "UnnamedOutput.h"
@@ -126,7 +127,7 @@ private:
     void WorkerLoop();
     // Reads and rebuilds file index without logging anywhere but its own text; a failure
     // leaves it to the writing thread.
-    void PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter);
+    void PrepareQuietly(size_t index, FileWork& work, CRuleRewrite& rewriter);
     // Reads and rebuilds file index on the writing thread, logging as a run with one job.
     void PrepareLogged(size_t index, FileWork& work);
     // Whether file index is new in the destination, and the folder (relative to it) where its
@@ -174,7 +175,7 @@ private:
     // The two folders, opened once: each file's name is looked up from them, not from the root.
     CFileDescriptor m_sourceFolder{-1};
     CFileDescriptor m_destinationFolder{-1};
-    CNifRewriter m_rewriter{m_pProgress};
+    CRuleRewrite m_rewriter{m_pProgress};
 
     // Shared with the workers. The mutex serves the waits only; what they wait for is atomic.
     std::mutex m_mutex;
@@ -331,7 +332,7 @@ void CBatchRun::EndWorkers() {
 
 void CBatchRun::WorkerLoop() {
     CWorkerProgress progress(m_pProgress, m_ended, m_nextCommit);
-    auto rewriter = std::make_unique<CNifRewriter>(&progress);
+    auto rewriter = std::make_unique<CRuleRewrite>(&progress);
     rewriter->SetReferencePause(m_options.referencePause);
     const auto total = static_cast<int32_t>(m_names.size());
     const size_t window = Window();
@@ -365,7 +366,7 @@ void CBatchRun::WorkerLoop() {
     }
 }
 
-void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CNifRewriter& rewriter) {
+void CBatchRun::PrepareQuietly(size_t index, FileWork& work, CRuleRewrite& rewriter) {
     work.redo = true;
     CFileDescriptor file(
         ::openat(m_sourceFolder.Get(), m_names[index].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -524,7 +525,8 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
         RunResult outcome = RunDone;
         m_rewriter.RewritePieces(*work.input, *work.references, work.pieces, m_rules, outcome);
         if (outcome == RunFailed) {
-            m_rewriter.LogRebuildFailure(source);
+            const Failure failure = m_rewriter.LogRebuildFailure(source);
+            SetFailureReason(failure.path, failure.reason);
             work.GiveBack();
         }
         work.result = outcome;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
+#include "RunResult.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,41 +1,23 @@
 #pragma once
 
 #include "ByteBuffer.h"
-#include "FileIo.h"
-#include "NifHeader.h"
+#include "Failure.h"
+#include "FileProgress.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
+#include "RuleRewrite.h"
 #include "RunResult.h"
 #include "TextureRef.h"
+#include "TextureWalk.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <sys/uio.h>
 #include <vector>
 
-// A part of a rebuilt file: size bytes at offset in the input, or in the new references.
-struct RewritePiece {
-    bool fromInput;
-    uint32_t offset;
-    uint32_t size;
-};
-
-// The pieces as the system's write calls take them, over the buffers they point into.
-std::vector<iovec> PieceVectors(const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
-                                const CByteBuffer& references);
-
-// How a scan of a whole buffer for its texture references ended.
-enum class TextureScanEnd {
-    // No extension is left after the last reference; also a stop at one of the scanner's
-    // ticks, which the caller's next report sees again.
-    Complete,
-    InvalidField, // at an extension whose length field is not valid: the rest is not searched
-    PastEnd,      // at a reference whose string runs past the end of the buffer
-    Cancelled     // a progress report after a reference answered false
-};
-
-// The engine object: one per run, reporting to the sink given at construction.
+// The engine object: one per run, reporting to the sink given at construction. Its operations
+// are the entries of the single-file runs and of a folder run; the walk and the rebuild they
+// make are the nif room's.
 class CNifRewriter {
 public:
     explicit CNifRewriter(IProgressSink* progress);
@@ -44,44 +26,18 @@ public:
 
     // The pause after each rewritten reference lets a window that pumps its events at every
     // report stay smooth; a command-line run sets it to zero.
-    void SetReferencePause(std::chrono::milliseconds pause) { m_referencePause = pause; }
+    void SetReferencePause(std::chrono::milliseconds pause);
 
-    bool ReportProgress(int32_t current, int32_t total, float fraction);
-    // The file index and count that the reports of a folder run carry.
-    void SetFileCounters(int32_t current, int32_t total) {
-        m_current = current;
-        m_total = total;
-    }
-
-    // Finds the next texture reference from pos on. Returns its length with pos at its length
-    // field, ScanEnd or ScanCancelled. A reported field never lies before pos and its string
-    // always reaches past the extension that led to it, so a walk that resumes after the string
-    // always moves forward.
+    // Finds the next texture reference from pos on, as every walk over a file does (see
+    // TextureWalk.h): its length with pos at its length field, ScanEnd or ScanCancelled.
     int32_t FindNextTexture(uint32_t& pos, const CByteBuffer& buffer);
 
-    // Rebuilds input into output with every texture path passed through the rules; in a file
-    // whose header has a block-size table or a string table, the fields that depend on the
-    // changed lengths are written anew. Returns null when a report after a reference stopped
-    // the rebuild (outcome RunCancelled), or with outcome RunFailed and nothing logged when
-    // the output could not be held in memory or the file was refused (HeaderRefused): a length
-    // change that its header cannot be kept valid for. A stop at a scanner tick or at the
-    // closing report returns the output with RunCancelled.
+    // The rule rebuild (RuleRewrite.h) put together into output. Returns null where the pieces
+    // are abandoned (a report after a reference stopped it, outcome RunCancelled; or outcome
+    // RunFailed, nothing logged), else output, also after a stop at a tick of the search or at
+    // the closing report (outcome RunCancelled).
     CByteBuffer* RewriteBuffer(const CByteBuffer& input, CByteBuffer& output,
                                const std::vector<ReplacementRule>& rules, RunResult& outcome);
-    // The same rebuild as pieces to be written in turn, without copying input: spans of input
-    // and, between them, the new references and the header fields written anew, whose bytes
-    // are held in references. Same outcomes and log lines; false where RewriteBuffer returns
-    // null.
-    bool RewritePieces(const CByteBuffer& input, CByteBuffer& references,
-                       std::vector<RewritePiece>& pieces, const std::vector<ReplacementRule>& rules,
-                       RunResult& outcome);
-
-    // After a rebuild that ended with RunFailed: true when the file was refused for its
-    // header, false when memory ran out.
-    bool HeaderRefused() const { return !m_strHeaderProblem.empty(); }
-    // Logs why the last rebuild failed for path: the header's refusal, with its reason as the
-    // failure reason, or the memory line.
-    void LogRebuildFailure(const std::string& path) const;
 
     // The run operations never throw: memory that runs out fails the file or run with a log line
     // that says so, and nothing is written for it.
@@ -97,27 +53,21 @@ public:
     // Appends every texture reference of the file to table, in file order, each with the
     // block it lies in.
     RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
-    // The walk ListTextures makes over a file's bytes: appends every reference of buffer to
-    // table in file order, reporting the position after each. stop receives the offset where
-    // the walk ended (the length field of a string past the end, or where the search went on).
+    // The walk ListTextures makes over a file's bytes (see TextureWalk.h).
     TextureScanEnd ScanTextures(const CByteBuffer& buffer, std::vector<TextureRef>& table,
                                 uint32_t& stop);
-    // Writes source to destination with each listed reference replaced by its entry's path,
-    // keeping the header's tables true as the rule rebuild does; a refused file is logged as
-    // such and not written.
+    // Writes source to destination with each listed reference replaced by its entry's path:
+    // the rebuild of the rule runs, with the table's paths in place of the rules'. A refused
+    // file is logged as such and not written.
     RunResult ReplaceTextures(const std::string& source, const std::string& destination,
                               const std::vector<TextureRef>& table);
 
+    // Why the last run operation failed beyond what its log line says, for a front end to show
+    // (which file, what was wrong): a refused rebuild or a listing that ran past the end of its
+    // file. Empty after a success, and when the failure was in reading or writing the file.
+    const Failure& GetFailure() const { return m_failure; }
+
 private:
-    bool ReportPosition(uint64_t position, uint32_t length);
-    // The rebuild, giving each kept span of input (from, to) and each new reference path to
-    // the callers' sinks in file order, and leaving in m_patches the header fields the callers
-    // must write anew (they lie before every string whose length changed, so at the same
-    // offset in the output as in the input); false when a sink failed, the file was refused
-    // or a report stopped it.
-    template <typename Span, typename Reference>
-    bool Rebuild(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
-                 RunResult& outcome, const Span& span, const Reference& reference);
     // The opening of a single-file run: logs and reports reading, reads the whole file, then
     // logs and reports the phase that follows. RunDone means go on.
     RunResult ReadForSingleRun(const std::string& path, CByteBuffer& buffer, const char* phaseLine);
@@ -127,12 +77,11 @@ private:
     RunResult ReplaceTexturesInMemory(const std::string& source, const std::string& destination,
                                       const std::vector<TextureRef>& table);
 
-    CByteBuffer m_input{4096};  // the file in work of a folder run
-    CByteBuffer m_output{4096}; // its rebuilt bytes
+    CByteBuffer m_input{4096};      // the file in work of ProcessFile
+    CByteBuffer m_references{4096}; // its new references
     IProgressSink* m_pProgress;
-    int32_t m_current = 0; // file index in a folder run
-    int32_t m_total = 1;   // file count in a folder run
+    CFileProgress m_progress; // the single-file runs' reports: file 0 of 1
+    CRuleRewrite m_rewrite;
     std::chrono::milliseconds m_referencePause{1};
-    std::vector<NifFieldPatch> m_patches; // the header fields of the last rebuild
-    std::string m_strHeaderProblem;       // why the last rebuild was refused, or empty
+    Failure m_failure;
 };

@@ -205,8 +205,9 @@ bool CSinglePage::LoadTextureList() {
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
             ClearFailureReason();
-            const RunResult listed = CNifRewriter(&progress).ListTextures(source, m_textures);
-            reason = FailureReason();
+            CNifRewriter rewriter(&progress);
+            const RunResult listed = rewriter.ListTextures(source, m_textures);
+            reason = rewriter.GetFailure().Empty() ? FailureReason() : rewriter.GetFailure().Text();
             return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
@@ -291,9 +292,9 @@ void CSinglePage::OnReplace() {
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
             ClearFailureReason();
-            const RunResult replaced =
-                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
-            reason = FailureReason();
+            CNifRewriter rewriter(&progress);
+            const RunResult replaced = rewriter.ReplaceTextures(source, destination, m_textures);
+            reason = rewriter.GetFailure().Empty() ? FailureReason() : rewriter.GetFailure().Text();
             return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Hand-made NIF files with a header laid out field by field, and the check that a rewritten
@@ -118,29 +120,70 @@ inline std::string File(const Model& model) {
     return out + U32(1) + U32(0);
 }
 
+// The bytes of a string as a header reads them.
+inline std::span<const uint8_t> Span(const std::string& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// A header with the bytes it was read from, which it reads its tables from.
+struct ReadHeader {
+    explicit ReadHeader(std::string file)
+        : bytes(std::move(file)), header(CNifHeader::Read(Span(bytes))) {}
+    ReadHeader(const ReadHeader&) = delete;
+    ReadHeader& operator=(const ReadHeader&) = delete;
+
+    const std::string bytes;
+    const CNifHeader header;
+};
+
+inline std::vector<uint32_t> BlockSizes(const CNifHeader& header) {
+    std::vector<uint32_t> sizes;
+    for (uint32_t i = 0; i < header.BlockCount(); ++i) {
+        sizes.push_back(header.BlockSize(i));
+    }
+    return sizes;
+}
+
+// Where each block ends, from the start of the file.
+inline std::vector<uint64_t> BlockEnds(const CNifHeader& header) {
+    std::vector<uint64_t> ends;
+    uint64_t end = header.BlocksOffset();
+    for (uint32_t i = 0; i < header.BlockCount(); ++i) {
+        end += header.BlockSize(i);
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+// The string table in file order, as a walk over it gives it.
+inline std::vector<NifString> Strings(const CNifHeader& header) {
+    std::vector<NifString> strings;
+    header.ForEachString([&](const NifString& entry) { strings.push_back(entry); });
+    return strings;
+}
+
 // Why the bytes are no valid file: the block sizes do not end at the footer, or a string of
 // the table is longer than the longest-string field says. Empty when they are valid.
 inline std::string Inconsistency(const std::string& bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const NifHeader header = ReadNifHeader(data, bytes.size());
-    if (header.state != NifHeader::State::Tables) {
-        return "the header does not read back: " + header.problem;
+    const CNifHeader header = CNifHeader::Read(Span(bytes));
+    if (header.GetState() != CNifHeader::State::Tables) {
+        return "the header does not read back: " + header.Problem();
     }
-    if (header.hasBlockSizes) {
-        const uint64_t end =
-            header.blockEnds.empty() ? header.blocksOffset : header.blockEnds.back();
+    if (header.HasBlockSizes()) {
+        const std::vector<uint64_t> ends = BlockEnds(header);
+        const uint64_t end = ends.empty() ? header.BlocksOffset() : ends.back();
         int32_t roots = 0;
-        if (!ReadLe32(data, bytes.size(), end, roots) ||
+        if (!ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), end, roots) ||
             end + 4 + 4 * static_cast<uint64_t>(roots) != bytes.size()) {
             return "the blocks end at " + std::to_string(end) +
                    ", not at the footer of a file of " + std::to_string(bytes.size()) + " bytes";
         }
     }
-    for (const NifString& entry : header.strings) {
-        if (entry.length > header.maxStringLength) {
+    for (const NifString& entry : Strings(header)) {
+        if (entry.length > header.MaxStringLength()) {
             return "a string of " + std::to_string(entry.length) +
                    " bytes is longer than the longest-string field's " +
-                   std::to_string(header.maxStringLength);
+                   std::to_string(header.MaxStringLength());
         }
     }
     return "";

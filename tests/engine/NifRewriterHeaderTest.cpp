@@ -1,9 +1,10 @@
 #include "NifRewriter.h"
 
 #include "Corpus.h"
-#include "FailureReason.h"
 #include "NifFixture.h"
 #include "NifHeaderFixture.h"
+#include "Rebuild.h"
+#include "RuleRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -58,31 +59,36 @@ Change Through(const std::vector<ReplacementRule>& rules) {
 struct Rewritten {
     RunResult outcome = RunFailed;
     std::string bytes;
-    bool refused = false;
+    std::string failure; // of the pieces: why the rebuild failed, as the run shows it
 };
 
-// The rule rebuild, as one buffer or as pieces put together.
+// The rule rebuild, as one buffer or as the pieces the product writes, taken in turn.
 Rewritten Rebuild(const std::string& input, const std::vector<ReplacementRule>& rules,
-                  bool asPieces) {
-    CNifRewriter rewriter(nullptr);
-    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+                  bool asPieces, const std::string& path = "in.nif") {
     CByteBuffer in(4096);
     Load(in, input);
-    CByteBuffer out(4096);
     Rewritten result;
     if (asPieces) {
+        CRuleRewrite rewrite(nullptr);
+        rewrite.SetReferencePause(std::chrono::milliseconds(0));
+        CByteBuffer references(4096);
         std::vector<RewritePiece> pieces;
-        if (rewriter.RewritePieces(in, out, pieces, rules, result.outcome)) {
-            for (const RewritePiece& piece : pieces) {
-                const CByteBuffer& from = piece.fromInput ? in : out;
-                result.bytes.append(reinterpret_cast<const char*>(from.GetData()) + piece.offset,
-                                    piece.size);
+        if (rewrite.RewritePieces(in, references, pieces, rules, result.outcome)) {
+            for (const iovec& piece : PieceVectors(pieces, in, references)) {
+                result.bytes.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
             }
+        } else if (result.outcome == RunFailed) {
+            const CLogRecorder log;
+            result.failure = rewrite.LogRebuildFailure(path).Text();
         }
-    } else if (rewriter.RewriteBuffer(in, out, rules, result.outcome) != nullptr) {
+        return result;
+    }
+    CNifRewriter rewriter(nullptr);
+    rewriter.SetReferencePause(std::chrono::milliseconds(0));
+    CByteBuffer out(4096);
+    if (rewriter.RewriteBuffer(in, out, rules, result.outcome) != nullptr) {
         result.bytes = Bytes(out);
     }
-    result.refused = rewriter.HeaderRefused();
     return result;
 }
 
@@ -194,10 +200,8 @@ TEST(NifRewriterHeaderTest, StaleLongestStringIsRaisedOnlyWhenATableStringChange
     const Rewritten table = Rebuild(input, {{"sky", "s", Anywhere}}, false);
     ASSERT_EQ(table.outcome, RunChanged);
     EXPECT_EQ(Inconsistency(table.bytes), "");
-    EXPECT_EQ(
-        ReadNifHeader(reinterpret_cast<const uint8_t*>(table.bytes.data()), table.bytes.size())
-            .maxStringLength,
-        14u); // "textures\s.dds"
+    EXPECT_EQ(niffixture::ReadHeader(table.bytes).header.MaxStringLength(),
+              14u); // "textures\s.dds"
 }
 
 struct RefusalCase {
@@ -239,25 +243,24 @@ TEST(NifRewriterHeaderTest, LengthChangesThatCannotBeKeptValidAreRefused) {
         SCOPED_TRACE(c.name);
         folder.Write("in.nif", c.input);
         for (const bool asPieces : {false, true}) {
-            const Rewritten rebuilt = Rebuild(c.input, kLonger, asPieces);
+            const Rewritten rebuilt = Rebuild(c.input, kLonger, asPieces, source);
             EXPECT_EQ(rebuilt.outcome, RunFailed);
-            EXPECT_TRUE(rebuilt.refused);
+            EXPECT_EQ(rebuilt.bytes, "");
+            EXPECT_EQ(rebuilt.failure, asPieces ? c.problem : "");
         }
         {
             CLogRecorder log;
-            ClearFailureReason();
             CNifRewriter rewriter(nullptr);
             rewriter.SetReferencePause(std::chrono::milliseconds(0));
             EXPECT_EQ(rewriter.ProcessFile(source, folder.File("out.nif"), kLonger, false),
                       RunFailed);
             EXPECT_EQ(log.Text(),
                       "Fatal error: the header of \"" + source + "\" cannot be kept valid!\n");
-            EXPECT_EQ(FailureReason(), c.problem);
+            EXPECT_EQ(rewriter.GetFailure().Text(), c.problem);
             EXPECT_FALSE(folder.Exists("out.nif"));
         }
         {
             CLogRecorder log;
-            ClearFailureReason();
             CNifRewriter rewriter(nullptr);
             std::vector<TextureRef> table;
             ASSERT_EQ(rewriter.ListTextures(source, table), RunDone);
@@ -267,18 +270,21 @@ TEST(NifRewriterHeaderTest, LengthChangesThatCannotBeKeptValidAreRefused) {
             EXPECT_EQ(log.Text(), "Reading file.\nSearching for textures.\nReading file.\n"
                                   "Replacing textures.\nFatal error: the header of \"" +
                                       source + "\" cannot be kept valid!\n");
-            EXPECT_EQ(FailureReason(), c.problem);
+            EXPECT_EQ(rewriter.GetFailure().Text(), c.problem);
             EXPECT_FALSE(folder.Exists("out.nif"));
         }
         // A rewrite that keeps every length invalidates nothing.
-        const Rewritten same = Rebuild(c.input, {{"textures\\", "TEXTURES\\", Beginning}}, false);
-        EXPECT_EQ(same.outcome, RunChanged);
-        EXPECT_FALSE(same.refused);
         std::string expected = c.input;
         for (size_t at = 0; (at = expected.find("textures\\", at)) != std::string::npos;) {
             expected.replace(at, 9, "TEXTURES\\");
         }
-        EXPECT_EQ(same.bytes, expected);
+        for (const bool asPieces : {false, true}) {
+            const Rewritten same =
+                Rebuild(c.input, {{"textures\\", "TEXTURES\\", Beginning}}, asPieces);
+            EXPECT_EQ(same.outcome, RunChanged);
+            EXPECT_EQ(same.failure, "");
+            EXPECT_EQ(same.bytes, expected);
+        }
     }
 }
 
@@ -327,10 +333,9 @@ TEST_F(NifRewriterHeaderCorpusTest, NewerModelsKeepTheirTablesTrue) {
     // The one path of this Fallout 3 model lies in block 3, 36 bytes long.
     const Rewritten rebuilt = Rebuild(Read("test_check_tangentspace2.nif"),
                                       {{"test", "textures\\test", Beginning}}, false);
-    const NifHeader header =
-        ReadNifHeader(reinterpret_cast<const uint8_t*>(rebuilt.bytes.data()), rebuilt.bytes.size());
-    ASSERT_EQ(header.blockSizes.size(), 6u);
-    EXPECT_EQ(header.blockSizes[3], 45u);
+    const niffixture::ReadHeader read(rebuilt.bytes);
+    ASSERT_EQ(read.header.BlockCount(), 6u);
+    EXPECT_EQ(read.header.BlockSize(3), 45u);
 }
 
 TEST_F(NifRewriterHeaderCorpusTest, OlderModelsComeOutAsThePlainRewrite) {
@@ -341,9 +346,7 @@ TEST_F(NifRewriterHeaderCorpusTest, OlderModelsComeOutAsThePlainRewrite) {
         }
         const std::string name = entry.path().filename().string();
         const std::string input = Read(name);
-        const NifHeader header =
-            ReadNifHeader(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-        if (header.state != NifHeader::State::NoTables) {
+        if (CNifHeader::Read(niffixture::Span(input)).GetState() != CNifHeader::State::NoTables) {
             continue;
         }
         ++older;

@@ -1,6 +1,8 @@
 #include "NifRewriter.h"
 
 #include "NifFixture.h"
+#include "Rebuild.h"
+#include "RuleRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +22,6 @@ using fixture::ProgressReport;
 using fixture::Ref;
 
 namespace {
-
-TEST(NifRewriterRewriteTest, ReportProgressAsksTheSink) {
-    CNifRewriter alone(nullptr);
-    EXPECT_TRUE(alone.ReportProgress(3, 7, 0.5f));
-
-    CScriptedProgress progress(2);
-    CNifRewriter rewriter(&progress);
-    EXPECT_TRUE(rewriter.ReportProgress(1, 4, 0.25f));
-    EXPECT_FALSE(rewriter.ReportProgress(2, 4, 1.0f));
-    EXPECT_EQ(progress.Reports(), (std::vector<ProgressReport>{{1, 4, 0.25f}, {2, 4, 1.0f}}));
-}
 
 struct RewriteCase {
     const char* name;
@@ -116,11 +107,30 @@ TEST(NifRewriterRewriteTest, RebuildsEveryReferenceThroughTheRules) {
     };
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);
+        CByteBuffer input(4096);
+        Load(input, c.input);
+        {
+            SCOPED_TRACE("the pieces as written");
+            CLogRecorder log;
+            CRuleRewrite rewrite(nullptr);
+            rewrite.SetReferencePause(std::chrono::milliseconds(0));
+            // The buffers of the file before hold more than this one needs.
+            CByteBuffer references(4096);
+            Load(references, Filler(9000, 'q'));
+            std::vector<RewritePiece> pieces(3, RewritePiece{true, 0, 1});
+            RunResult outcome = RunFailed;
+            EXPECT_TRUE(rewrite.RewritePieces(input, references, pieces, c.rules, outcome));
+            EXPECT_EQ(outcome, c.outcome);
+            std::string written;
+            for (const iovec& piece : PieceVectors(pieces, input, references)) {
+                written.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
+            }
+            EXPECT_EQ(written, c.output);
+            EXPECT_EQ(log.Text(), c.log);
+        }
         CLogRecorder log;
         CNifRewriter rewriter(nullptr);
         rewriter.SetReferencePause(std::chrono::milliseconds(0));
-        CByteBuffer input(4096);
-        Load(input, c.input);
         CByteBuffer output(4096);
         // The output buffer of the file before holds more bytes than this one needs.
         Load(output, Filler(9000, 'q'));

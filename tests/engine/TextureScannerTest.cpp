@@ -2,6 +2,8 @@
 
 #include "NifFixture.h"
 #include "NifRewriter.h"
+#include "PlainScan.h"
+#include "TextureWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,9 @@ TEST(TextureScannerTest, ExtensionNeedsOneByteAfterIt) {
         SCOPED_TRACE(c.bytes + " at " + std::to_string(c.pos));
         CByteBuffer buffer(4096);
         Load(buffer, c.bytes);
-        EXPECT_EQ(MatchesTextureExtension(buffer, c.pos), c.expected);
+        EXPECT_EQ(c.pos < buffer.GetLength() && FindTextureExtension(buffer, c.pos) == c.pos,
+                  c.expected);
+        EXPECT_EQ(PlainExtensionAt(buffer, c.pos), c.expected);
     }
 }
 
@@ -234,7 +238,7 @@ public:
             return ScanEnd;
         }
         for (;;) {
-            if (MatchesTextureExtension(buffer, p)) {
+            if (PlainExtensionAt(buffer, p)) {
                 uint32_t field = p;
                 const int32_t length = LocateLengthField(field, buffer);
                 if (length < 0 || field < pos || static_cast<uint64_t>(field) + 4 + length <= p) {
@@ -283,10 +287,10 @@ std::vector<std::pair<int32_t, uint32_t>> WalkSteps(const CByteBuffer& buffer, F
 
 ScanTrace EngineTrace(const CByteBuffer& buffer, size_t stopAt) {
     CScriptedProgress progress(stopAt);
-    CNifRewriter rewriter(&progress);
+    const CFileProgress reports(&progress);
     ScanTrace trace;
     trace.steps = WalkSteps(buffer, [&](uint32_t& pos, const CByteBuffer& b) {
-        return rewriter.FindNextTexture(pos, b);
+        return FindNextTexture(pos, b, reports);
     });
     trace.ticks = progress.Reports();
     return trace;
@@ -354,7 +358,7 @@ TEST(TextureScannerTest, FindTextureExtensionEqualsTestingEveryPosition) {
         const auto n = static_cast<uint32_t>(bytes.size());
         uint32_t next = n;
         for (uint32_t p = n + 3; p-- > 0;) {
-            if (MatchesTextureExtension(buffer, p)) {
+            if (PlainExtensionAt(buffer, p)) {
                 next = p;
             }
             ASSERT_EQ(FindTextureExtension(buffer, p), p < n ? next : n) << "from " << p;

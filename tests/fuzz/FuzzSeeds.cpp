@@ -78,6 +78,29 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
                         .Field(0)
                         .Text(std::string_view("\x00\x00\xA5\x01", 4))
                         .Take());
+    // A header of more blocks and strings than the header's index steps over at once, with
+    // paths in a block and a string past the first step.
+    {
+        constexpr uint32_t kEntries = 70;
+        CSeed seed("Gamebryo File Format, Version 20.2.0.7\n");
+        seed.Field(0x14020007).Text(std::string_view("\x01", 1)).Field(0).Field(kEntries);
+        seed.Text(std::string_view("\x01\x00", 2)).Reference("NiNode");
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            seed.Text(std::string_view("\x00\x00", 2));
+        }
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            seed.Field(i == 66 ? 21 : 4);
+        }
+        seed.Field(kEntries).Field(16);
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            i == 65 ? seed.Reference("textures\\sky.dds") : seed.Field(0);
+        }
+        seed.Field(0);
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            i == 66 ? seed.Reference("textures\\rock.dds") : seed.Field(0);
+        }
+        seeds.push_back(seed.Field(1).Field(0).Take());
+    }
     // A model with three references, two of them back to back.
     seeds.push_back(CSeed(Anywhere, "Textures", "textures")
                         .Geometry(3)

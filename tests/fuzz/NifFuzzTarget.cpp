@@ -5,6 +5,9 @@
 #include "FuzzScratch.h"
 #include "NifHeader.h"
 #include "NifRewriter.h"
+#include "PlainScan.h"
+#include "Rebuild.h"
+#include "RuleRewrite.h"
 #include "TextureScanner.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,14 +55,6 @@ struct Walk {
     bool truncated = false;       // the walk ended on a string that runs past the end
 };
 
-// The first position from pos on where an extension counts, one position at a time.
-uint32_t FirstExtension(const CByteBuffer& buffer, uint32_t pos) {
-    while (pos < buffer.GetLength() && !MatchesTextureExtension(buffer, pos)) {
-        ++pos;
-    }
-    return std::min(pos, buffer.GetLength());
-}
-
 // Walks the buffer as every caller does and checks each step against a position-by-position
 // search for the extensions.
 Walk WalkReferences(CNifRewriter& rewriter, const CByteBuffer& buffer) {
@@ -66,7 +62,7 @@ Walk WalkReferences(CNifRewriter& rewriter, const CByteBuffer& buffer) {
     Walk walk;
     uint32_t resume = 0;
     for (;;) {
-        const uint32_t hit = FirstExtension(buffer, resume);
+        const uint32_t hit = PlainFirstExtension(buffer, resume);
         Check(FindTextureExtension(buffer, resume) == hit,
               "FindTextureExtension does not return the first extension");
         uint32_t pos = resume;
@@ -127,48 +123,63 @@ struct ExpectedRebuild {
     bool resized = false; // some path came out with another length
 };
 
-NifHeader ReadHeader(const CByteBuffer& buffer) {
-    return ReadNifHeader(buffer.GetData(), buffer.GetLength());
+CNifHeader ReadHeader(const CByteBuffer& buffer) {
+    return CNifHeader::Read(std::span<const uint8_t>(buffer.GetData(), buffer.GetLength()));
 }
 
-// A header read from any bytes describes tables that lie inside them.
+// Where the blocks end: the header's end and every block's size.
+uint64_t BlocksEnd(const CNifHeader& header) {
+    uint64_t end = header.BlocksOffset();
+    for (uint32_t i = 0; i < header.BlockCount(); ++i) {
+        end += header.BlockSize(i);
+    }
+    return end;
+}
+
+// A header read from any bytes describes tables that lie inside them, and finds each entry of
+// its string table, through its index, where a walk over the table finds it.
 void CheckHeader(const CByteBuffer& input) {
-    const NifHeader header = ReadHeader(input);
-    if (header.state != NifHeader::State::Tables) {
+    const CNifHeader header = ReadHeader(input);
+    if (header.GetState() != CNifHeader::State::Tables) {
         return;
     }
     const uint64_t length = input.GetLength();
-    Check(header.blocksOffset <= length && header.maxStringLengthOffset + 4 <= header.blocksOffset,
+    Check(header.BlocksOffset() <= length &&
+              header.MaxStringLengthOffset() + 4 <= header.BlocksOffset(),
           "the header's tables lie outside it");
-    Check(header.blockEnds.size() == header.blockSizes.size() &&
-              (header.blockEnds.empty() || header.blockEnds.back() + 4 <= length),
+    Check(!header.HasBlockSizes() || BlocksEnd(header) + 4 <= length,
           "the blocks of a readable header run past the end");
-    for (const NifString& entry : header.strings) {
-        Check(entry.offset >= header.maxStringLengthOffset + 4 &&
-                  entry.offset + 4 + static_cast<uint64_t>(entry.length) <= header.blocksOffset,
+    uint32_t index = 0;
+    header.ForEachString([&](const NifString& entry) {
+        Check(entry.offset >= header.MaxStringLengthOffset() + 4 &&
+                  entry.offset + 4 + static_cast<uint64_t>(entry.length) <= header.BlocksOffset(),
               "a string of the header's table lies outside it");
-    }
+        const NifPlace place = header.Locate(entry.offset, 4 + static_cast<uint64_t>(entry.length));
+        Check(place.kind == NifPlace::Kind::HeaderString && place.index == index,
+              "the string table's index does not find an entry where it is");
+        ++index;
+    });
 }
 
 // The output is the plain rewrite but for the header fields that depend on string lengths,
 // and a header that still reads has its blocks end where the footer has moved to.
 void CheckKeptTables(const CByteBuffer& input, const Bytes& expected, const Bytes& actual) {
-    const NifHeader header = ReadHeader(input);
-    Check(header.state == NifHeader::State::Tables && actual.size() == expected.size(),
+    const CNifHeader header = ReadHeader(input);
+    Check(header.GetState() == CNifHeader::State::Tables && actual.size() == expected.size(),
           "a length change was kept in a file whose header has no readable tables");
     Bytes masked = expected;
     const auto copyField = [&](uint32_t offset) {
         std::copy_n(actual.begin() + offset, 4, masked.begin() + offset);
     };
-    copyField(header.maxStringLengthOffset);
-    for (size_t i = 0; i < header.blockSizes.size(); ++i) {
-        copyField(header.blockSizesOffset + 4 * static_cast<uint32_t>(i));
+    copyField(header.MaxStringLengthOffset());
+    for (uint32_t i = 0; i < header.BlockCount(); ++i) {
+        copyField(header.BlockSizesOffset() + 4 * i);
     }
     Check(masked == actual, "keeping the header's tables changed other bytes");
-    const NifHeader after = ReadNifHeader(actual.data(), actual.size());
-    if (header.hasBlockSizes && after.state == NifHeader::State::Tables &&
-        after.blockEnds.size() == header.blockEnds.size() && !header.blockEnds.empty()) {
-        Check(actual.size() - after.blockEnds.back() == input.GetLength() - header.blockEnds.back(),
+    const CNifHeader after = CNifHeader::Read(actual);
+    if (header.HasBlockSizes() && after.GetState() == CNifHeader::State::Tables &&
+        after.BlockCount() == header.BlockCount()) {
+        Check(actual.size() - BlocksEnd(after) == input.GetLength() - BlocksEnd(header),
               "the block sizes do not end where the footer now is");
     }
 }
@@ -198,36 +209,64 @@ ExpectedRebuild ExpectedRewrite(const CByteBuffer& input, const Walk& walk,
     return expected;
 }
 
+// The rule rebuild as the product writes it: the pieces' vectors, in turn.
+struct Written {
+    bool kept = false; // the pieces were kept
+    RunResult outcome = RunCancelled;
+    Bytes bytes;
+};
+
+Written WrittenRewrite(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
+                       IProgressSink* progress) {
+    CRuleRewrite rewrite(progress);
+    rewrite.SetReferencePause(std::chrono::milliseconds(0));
+    CByteBuffer references(4096);
+    std::vector<RewritePiece> pieces;
+    Written written;
+    written.kept = rewrite.RewritePieces(input, references, pieces, rules, written.outcome);
+    if (written.kept) {
+        for (const iovec& piece : PieceVectors(pieces, input, references)) {
+            const auto* bytes = static_cast<const uint8_t*>(piece.iov_base);
+            written.bytes.insert(written.bytes.end(), bytes, bytes + piece.iov_len);
+        }
+    }
+    return written;
+}
+
 void CheckRewrite(CNifRewriter& rewriter, const CByteBuffer& input, const Walk& walk,
                   const std::vector<ReplacementRule>& rules) {
-    CByteBuffer output(4096);
-    RunResult outcome = RunCancelled;
-    const CByteBuffer* rebuilt = rewriter.RewriteBuffer(input, output, rules, outcome);
+    const Written written = WrittenRewrite(input, rules, nullptr);
+    const RunResult outcome = written.outcome;
     Check(outcome != RunCancelled, "a rebuild without a progress sink was cancelled");
     const ExpectedRebuild expected = ExpectedRewrite(input, walk, rules);
-    const bool tables = ReadHeader(input).state != NifHeader::State::NoTables;
+    const bool tables = ReadHeader(input).GetState() != CNifHeader::State::NoTables;
     // A string past the end may end the file as failed instead of copying the rest, and a
     // length change may be refused for the header.
     if (outcome == RunFailed) {
-        Check((walk.truncated || (tables && expected.resized)) && rebuilt == nullptr,
+        Check((walk.truncated || (tables && expected.resized)) && !written.kept,
               "the rebuild failed on a buffer whose references all lie inside it");
         return;
     }
-    Check(rebuilt == &output, "a completed rebuild did not return its output");
+    Check(written.kept, "a completed rebuild did not keep its pieces");
     Check(outcome == (expected.matched ? RunChanged : RunDone),
           "the rebuild's outcome does not say whether a rule matched");
     if (!expected.changed) {
-        Check(output.GetLength() == input.GetLength() &&
+        Check(written.bytes.size() == input.GetLength() &&
                   (input.GetLength() == 0 ||
-                   std::memcmp(output.GetData(), input.GetData(), input.GetLength()) == 0),
+                   std::memcmp(written.bytes.data(), input.GetData(), input.GetLength()) == 0),
               "a rebuild that changed no path did not reproduce its input");
     }
     if (tables && expected.resized) {
-        CheckKeptTables(input, expected.bytes,
-                        Bytes(output.GetData(), output.GetData() + output.GetLength()));
-        return;
+        CheckKeptTables(input, expected.bytes, written.bytes);
+    } else {
+        Check(written.bytes == expected.bytes, "the rebuild is not its input with the new paths");
     }
-    Check(SameBytes(output, expected.bytes), "the rebuild is not its input with the new paths");
+    // The one rebuild put together in one buffer gives the same bytes.
+    CByteBuffer output(4096);
+    RunResult bufferOutcome = RunCancelled;
+    Check(rewriter.RewriteBuffer(input, output, rules, bufferOutcome) == &output &&
+              bufferOutcome == outcome && SameBytes(output, written.bytes),
+          "the rebuild in one buffer is not the pieces put together");
 }
 
 // Answers false from the report given at construction on.
@@ -252,11 +291,7 @@ private:
 void CheckStoppedRewrite(const CByteBuffer& input, const std::vector<ReplacementRule>& rules,
                          unsigned reports) {
     CStopAfter stop(reports);
-    CNifRewriter rewriter(&stop);
-    rewriter.SetReferencePause(std::chrono::milliseconds(0));
-    CByteBuffer output(4096);
-    RunResult outcome = RunDone;
-    rewriter.RewriteBuffer(input, output, rules, outcome);
+    const RunResult outcome = WrittenRewrite(input, rules, &stop).outcome;
     Check(stop.Stopped() == (outcome == RunCancelled), "a stop was not reported as RunCancelled");
 }
 
@@ -323,7 +358,7 @@ std::optional<Bytes> CheckReplacement(CNifRewriter& rewriter, const CByteBuffer&
     const std::optional<Bytes> written = ReadFile(destination);
     bool resized = false;
     const std::optional<Bytes> expected = ExpectedReplacement(input, table, resized);
-    if (expected && resized && ReadHeader(input).state != NifHeader::State::NoTables) {
+    if (expected && resized && ReadHeader(input).GetState() != CNifHeader::State::NoTables) {
         if (result == RunDone) {
             Check(written.has_value(), "a completed replacement wrote nothing");
             CheckKeptTables(input, *expected, *written);

@@ -2,7 +2,6 @@
 
 #include "CommandIo.h"
 #include "CommandTable.h"
-#include "FailureReason.h"
 #include "Interrupt.h"
 #include "NewTexturePath.h"
 #include "TerminalProgress.h"
@@ -143,8 +142,9 @@ int RunBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     }
     CScopedLogSink log(out);
     BatchOptions options = request.options;
-    if (!PrepareBatchFolders(request.source, request.destination, options.dryRun)) {
-        ReportFailureReason(err);
+    Failure failure;
+    if (!PrepareBatchFolders(request.source, request.destination, options.dryRun, {}, &failure)) {
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     if (options.jobs == 0) {
@@ -157,16 +157,15 @@ int RunBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         log.Sink().ShareTerminal(&line);
     }
     CLineObserver observer(line);
-    ClearFailureReason();
     const RunResult result = RunFolderBatch(request.source, request.destination, request.rules,
-                                            options, &progress, &observer);
+                                            options, &progress, &observer, &failure);
     line.Finish();
     LogBatchEnd(result, options.dryRun);
     if (result == RunCancelled) {
         return StopExitStatus();
     }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     return kExitOk;

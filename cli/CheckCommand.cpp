@@ -2,7 +2,6 @@
 
 #include "CommandIo.h"
 #include "CommandTable.h"
-#include "FailureReason.h"
 #include "FolderBatch.h"
 #include "GameDataPath.h"
 #include "Interrupt.h"
@@ -114,16 +113,16 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     CheckOptions options;
     options.jobs = DefaultBatchJobs();
     CheckSummary summary;
-    ClearFailureReason();
+    Failure failure;
     const RunResult result =
-        RunTextureCheck(request.dataDir, options, &progress, &printer, summary);
+        RunTextureCheck(request.dataDir, options, &progress, &printer, summary, &failure);
     line.Finish();
     if (result == RunCancelled) {
         LogPrintf("\nAborted.\n");
         return StopExitStatus();
     }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     LogCheckSummary(summary);

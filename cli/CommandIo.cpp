@@ -1,6 +1,5 @@
 #include "CommandIo.h"
 
-#include "FailureReason.h"
 #include "Interrupt.h"
 #include "TerminalProgress.h"
 
@@ -47,19 +46,19 @@ bool CInterruptProgress::OnProgress(int32_t, int32_t, float) {
     return !StopRequested();
 }
 
-void ReportFailureReason(std::FILE* err) {
-    if (const std::string reason = FailureReason(); !reason.empty()) {
-        std::fprintf(err, "varnhold-cli: %s\n", reason.c_str());
+void ReportFailure(std::FILE* err, const Failure& failure) {
+    if (!failure.Empty()) {
+        std::fprintf(err, "varnhold-cli: %s\n", failure.Text().c_str());
     }
 }
 
-int FinishSingleRun(RunResult result, std::FILE* err) {
+int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err) {
     if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
         return StopExitStatus();
     }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     LogPrintf("Operation completed successfully.\n");

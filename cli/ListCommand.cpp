@@ -81,7 +81,8 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     log.Sink().ShareTerminal(&line);
     CNifRewriter rewriter(&line);
     std::vector<TextureRef> table;
-    const RunResult result = rewriter.ListTextures(request.file, table);
+    Failure failure;
+    const RunResult result = rewriter.ListTextures(request.file, table, &failure);
     line.Finish();
     if (result == RunDone) {
         for (size_t i = 0; i < table.size(); ++i) {
@@ -97,5 +98,5 @@ int RunListCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             NoteOutputError(out);
         }
     }
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, failure, err);
 }

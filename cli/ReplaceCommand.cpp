@@ -81,14 +81,15 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::vector<TextureRef> table;
     // The listing's own lines matter only when it does not succeed.
     log.Sink().Redirect(nullptr);
-    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table);
+    Failure failure;
+    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table, &failure);
     log.Sink().Redirect(out);
     if (listed != RunDone) {
         line.Finish();
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
-        return FinishSingleRun(listed, err);
+        return FinishSingleRun(listed, failure, err);
     }
     if (table.empty()) {
         LogPrintf("File has no external texture references!\n");
@@ -104,7 +105,8 @@ int RunReplaceCommand(const std::vector<std::string>& args, std::FILE* out, std:
         table[index].path = path;
     }
     CNifRewriter rewriter(&line);
-    const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
+    const RunResult result =
+        rewriter.ReplaceTextures(request.source, request.destination, table, &failure);
     line.Finish();
-    return FinishSingleRun(result, err);
+    return FinishSingleRun(result, failure, err);
 }

@@ -1,7 +1,6 @@
 #include "TreeWalk.h"
 
 #include "Directory.h"
-#include "FailureReason.h"
 #include "Paths.h"
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 
 TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
                          bool (*keep)(std::string_view name), std::vector<std::string>& paths,
-                         std::string& unreadable) {
+                         Failure& failure) {
     std::vector<std::string> found;
     std::vector<std::string> pending{""}; // folders to list, relative to root
     while (!pending.empty()) {
@@ -23,7 +22,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
         const std::string folder = relative.empty() ? root : JoinPath(root, relative);
         const CDirectory dir(folder, false);
         if (dir.Get() == nullptr) {
-            unreadable = folder;
+            failure = Failure::System(folder, dir.Error(), Failure::Step::List);
             return TreeListing::Unreadable;
         }
         for (;;) {
@@ -31,8 +30,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             const dirent* entry = ::readdir(dir.Get());
             if (entry == nullptr) {
                 if (errno != 0) {
-                    SetFailureError(folder, errno);
-                    unreadable = folder;
+                    failure = Failure::System(folder, errno, Failure::Step::List);
                     return TreeListing::Unreadable;
                 }
                 break;
@@ -82,6 +80,6 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
 }
 
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
-                        std::vector<std::string>& paths, std::string& unreadable) {
-    return ListFileTree(root, skip, HasNifExtension, paths, unreadable);
+                        std::vector<std::string>& paths, Failure& failure) {
+    return ListFileTree(root, skip, HasNifExtension, paths, failure);
 }

@@ -9,7 +9,7 @@
 enum class TreeListing {
     Listed,    // at least one file
     Empty,     // no file listed anywhere in the tree
-    Unreadable // a sub-folder could not be listed; unreadable names it
+    Unreadable // a folder could not be listed; the failure names it
 };
 
 // Lists the *.nif entries (names matched without regard to case) of root and of all its
@@ -17,10 +17,10 @@ enum class TreeListing {
 // Folders are entered, not listed; links to folders are neither followed (so no loop) nor
 // listed. The folder skip, when given (a destination inside root), is never entered.
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
-                        std::vector<std::string>& paths, std::string& unreadable);
+                        std::vector<std::string>& paths, Failure& failure);
 
 // The same walk for the entries whose name keep accepts (every entry that is no folder, when
 // keep is null); Empty when there is none.
 TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
                          bool (*keep)(std::string_view name), std::vector<std::string>& paths,
-                         std::string& unreadable);
+                         Failure& failure);

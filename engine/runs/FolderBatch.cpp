@@ -1,6 +1,5 @@
 #include "FolderBatch.h"
 
-#include "FailureReason.h"
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "FileIo.h"
@@ -58,6 +57,7 @@ void KeepBuffer(std::unique_ptr<CByteBuffer>& spare, std::unique_ptr<CByteBuffer
 struct FileWork {
     bool redo = false; // the worker met a failure: the writing thread does it again, logged
     RunResult result = RunFailed;
+    Failure failure; // why it failed
     std::string log; // the lines logged after the file's name
     // The file read and its new references, while the writing thread is still to write them;
     // null once written here, or when not to be written.
@@ -118,6 +118,7 @@ public:
     CBatchRun& operator=(const CBatchRun&) = delete;
 
     RunResult Run();
+    const Failure& GetFailure() const { return m_failure; }
 
 private:
     bool List();
@@ -157,7 +158,7 @@ private:
     bool RoomAhead(uint64_t size) const;
     // Whether name, under the folder open as folder, leads to a file this run has written.
     bool WrittenByThisRun(int folder, const std::string& name) const;
-    bool EnsureFolders(const std::string& relative, std::string& text);
+    bool EnsureFolders(const std::string& relative, std::string& text, Failure& failure);
     void Show(const std::string& text);
 
     const std::string& m_sourceDir;
@@ -168,6 +169,7 @@ private:
     IProgressSink* m_pProgress;
     IBatchObserver* m_pObserver;
 
+    Failure m_failure;                // why the run failed
     std::vector<std::string> m_names; // relative to both folders, in byte order
     std::set<FileIdentity> m_written;
     std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
@@ -251,6 +253,9 @@ RunResult CBatchRun::Run() {
         }
         AppendHeldText(m_output, m_strShown);
         m_strShown.clear();
+        if (result == RunFailed) {
+            m_failure = work->failure;
+        }
         m_strCreated.clear();
         // Only now may a stop signal come: the file named is the file logged.
         m_naming.Release();
@@ -282,7 +287,7 @@ RunResult CBatchRun::Run() {
 
 bool CBatchRun::List() {
     if (!m_options.recursive) {
-        if (!ListNifFiles(m_sourceDir, m_names)) {
+        if (!ListNifFiles(m_sourceDir, m_names, &m_failure)) {
             LogPrintf("No input files found.\n");
             return false;
         }
@@ -290,15 +295,14 @@ bool CBatchRun::List() {
     }
     FileIdentity destination;
     const bool skip = IdentifyFile(m_destinationDir, destination);
-    std::string unreadable;
-    switch (ListNifTree(m_sourceDir, skip ? &destination : nullptr, m_names, unreadable)) {
+    switch (ListNifTree(m_sourceDir, skip ? &destination : nullptr, m_names, m_failure)) {
     case TreeListing::Listed:
         return true;
     case TreeListing::Empty:
         LogPrintf("No input files found.\n");
         return false;
     case TreeListing::Unreadable:
-        LogPrintf("Could not read directory \"%s\"!\n", unreadable.c_str());
+        LogPrintf("Could not read directory \"%s\"!\n", m_failure.path.c_str());
         return false;
     }
     return false;
@@ -516,7 +520,8 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
     try {
         work.input = SpareBuffer(t_pSpareInput);
         work.references = SpareBuffer(t_pSpareReferences);
-        if (!ReadWholeFile(source, *work.input)) {
+        if (!ReadWholeFile(source, *work.input, work.failure)) {
+            LogFileFailure(work.failure);
             work.result = RunFailed;
             work.GiveBack();
             return;
@@ -524,13 +529,14 @@ void CBatchRun::PrepareLogged(size_t index, FileWork& work) {
         RunResult outcome = RunDone;
         m_rewriter.RewritePieces(*work.input, *work.references, work.pieces, m_rules, outcome);
         if (outcome == RunFailed) {
-            m_rewriter.LogRebuildFailure(source);
+            m_rewriter.LogRebuildFailure(source, work.failure);
             work.GiveBack();
         }
         work.result = outcome;
     } catch (const std::bad_alloc&) {
         work.GiveBack();
-        LogOutOfMemory(source);
+        work.failure = Failure::OutOfMemory(source);
+        LogFileFailure(work.failure);
         work.result = RunFailed;
     }
 }
@@ -573,7 +579,7 @@ bool CBatchRun::WrittenByThisRun(int folder, const std::string& name) const {
     return ::fstatat(folder, name.c_str(), &info, 0) == 0 && m_written.count(IdentityOf(info)) != 0;
 }
 
-bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
+bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text, Failure& failure) {
     for (size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1)) {
         const std::string folder = JoinPath(m_destinationDir, relative.substr(0, slash));
@@ -583,7 +589,8 @@ bool CBatchRun::EnsureFolders(const std::string& relative, std::string& text) {
         struct stat info {};
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             if (!m_options.dryRun && ::mkdir(folder.c_str(), 0777) != 0) {
-                SetFailureError(folder, errno == EEXIST ? ENOTDIR : errno);
+                failure = Failure::System(folder, errno == EEXIST ? ENOTDIR : errno,
+                                          Failure::Step::Create);
                 const CLogCapture capture(text);
                 LogPrintf("Destination directory \"%s\" could not be created!\n", folder.c_str());
                 return false;
@@ -637,7 +644,7 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
         return RunDone;
     }
     std::string folders;
-    if (!EnsureFolders(name, folders)) {
+    if (!EnsureFolders(name, folders, work.failure)) {
         Show(folders);
         return RunFailed;
     }
@@ -673,8 +680,9 @@ RunResult CBatchRun::Commit(size_t index, FileWork& work) {
             const CLogCapture capture(written);
             const std::vector<iovec> vectors =
                 PieceVectors(work.pieces, *work.input, *work.references);
-            if (!WriteWholeFile(destination, vectors.data(), vectors.size(), &identity,
-                                &m_naming)) {
+            if (!WriteWholeFile(destination, vectors.data(), vectors.size(), work.failure,
+                                &identity, &m_naming)) {
+                LogFileFailure(work.failure);
                 Show(folders + name + work.log + written);
                 return RunFailed;
             }
@@ -732,19 +740,26 @@ int DefaultBatchJobs() {
 
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-                         IProgressSink* progress, IBatchObserver* observer) {
+                         IProgressSink* progress, IBatchObserver* observer, Failure* failure) {
     // A worker's lines always go to the text of the file it works on; those of the calling
     // thread go there while it works on a file.
     CScopedLogRouting routing;
     ILogSink& output = routing.Output();
+    Failure why;
+    RunResult result = RunFailed;
     try {
         CBatchRun run(sourceDir, destinationDir, rules, options, output, progress, observer);
-        return run.Run();
+        result = run.Run();
+        why = run.GetFailure();
     } catch (const std::bad_alloc&) {
         // The run's own lists: the files written so far stay written and logged.
-        LogOutOfMemory(sourceDir);
-        return RunFailed;
+        why = Failure::OutOfMemory(sourceDir);
+        LogFileFailure(why);
     }
+    if (failure != nullptr) {
+        *failure = result == RunFailed ? why : Failure{};
+    }
+    return result;
 }
 
 namespace {
@@ -768,35 +783,42 @@ bool CouldCreateDirectory(std::string path) {
 } // namespace
 
 bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destinationDir,
-                         bool dryRun, const std::function<bool()>& mayCreate) {
+                         bool dryRun, const std::function<bool()>& mayCreate, Failure* failure) {
+    Failure why;
+    const auto fail = [&] {
+        if (failure != nullptr) {
+            *failure = why;
+        }
+        return false;
+    };
     if (sourceDir.empty()) {
         LogPrintf("No source directory specified!\n");
-        return false;
+        return fail();
     }
-    if (!IsDirectory(sourceDir)) {
+    if (!IsDirectory(sourceDir, &why)) {
         LogPrintf("Source directory \"%s\" is not a directory!\n", sourceDir.c_str());
-        return false;
+        return fail();
     }
     if (destinationDir.empty()) {
         LogPrintf("No destination directory specified!\n");
-        return false;
+        return fail();
     }
-    if (IsDirectory(destinationDir)) {
+    Failure unlisted;
+    if (IsDirectory(destinationDir, &unlisted)) {
         return true;
     }
     if (mayCreate && !mayCreate()) {
-        return false;
+        return fail();
     }
     // A dry run creates nothing, but fails where the real run could not create the folder.
     const bool made =
         dryRun ? CouldCreateDirectory(destinationDir) : ::mkdir(destinationDir.c_str(), 0777) == 0;
     if (!made) {
         // A folder that exists but cannot be listed: why it could not be listed.
-        if (errno != EEXIST) {
-            SetFailureError(destinationDir, errno);
-        }
+        why = errno == EEXIST ? unlisted
+                              : Failure::System(destinationDir, errno, Failure::Step::Create);
         LogPrintf("Destination directory \"%s\" could not be created!\n", destinationDir.c_str());
-        return false;
+        return fail();
     }
     LogPrintf("Created directory \"%s\".\n", destinationDir.c_str());
     return true;

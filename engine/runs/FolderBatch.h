@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
@@ -49,9 +50,10 @@ int DefaultBatchJobs();
 // The checks a front end makes before a folder batch, with their log lines: the folder texts,
 // and a missing destination created (one level; in a dry run only checked that it could be).
 // mayCreate is asked first, when given; a no ends the checks without a line. False when the
-// run cannot start.
+// run cannot start; failure, when given, then says why where the system said why.
 bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destinationDir,
-                         bool dryRun, const std::function<bool()>& mayCreate = {});
+                         bool dryRun, const std::function<bool()>& mayCreate = {},
+                         Failure* failure = nullptr);
 
 // The folder batch, of the window and of the command line. Lists the *.nif files of sourceDir
 // (with options.recursive those of every sub-folder too) in byte order of their relative paths,
@@ -71,10 +73,13 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
 // it returns. progress (may be null) gets (0, n, 0.0) once the files are listed, the reports
 // of the file whose turn it is as (k, n, fraction), and (k, n, 0.0) once file k is done; with
 // more than one job it is also called from the worker of the file whose turn it is, so it must
-// be callable from any thread. observer (may be null) is told of each file's turn.
+// be callable from any thread. observer (may be null) is told of each file's turn. failure,
+// when given, receives why a failed run failed (the file that failed and what was wrong), and
+// is empty after any other run.
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-                         IProgressSink* progress, IBatchObserver* observer = nullptr);
+                         IProgressSink* progress, IBatchObserver* observer = nullptr,
+                         Failure* failure = nullptr);
 
 // The closing lines of a folder batch, written after it returns: "\nAborted.\n" after a stop,
 // "Operation completed successfully.\n" after a run that completed, nothing more after a

@@ -1,7 +1,6 @@
 #include "NifRewriter.h"
 
 #include "ByteOrder.h"
-#include "FailureReason.h"
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
@@ -182,19 +181,27 @@ bool ApplyPatches(std::vector<RewritePiece>& pieces, CByteBuffer& references,
     return true;
 }
 
-void LogHeaderRefusal(const std::string& path, const std::string& problem) {
+Failure LogHeaderRefusal(const std::string& path, const std::string& problem) {
     LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n", path.c_str());
-    SetFailureReason(path, problem);
+    return Failure::Because(path, problem);
 }
 
-// Runs one operation; memory that runs out inside it fails the operation for path.
-template <typename Operation> RunResult FailingOnMemory(const std::string& path, Operation run) {
+// Runs one operation, which leaves why it failed in why; memory that runs out inside it fails
+// the operation for path. failure, when given, receives why.
+template <typename Operation>
+RunResult FailingOnMemory(const std::string& path, Failure& why, Failure* failure, Operation run) {
+    why = {};
+    RunResult result = RunFailed;
     try {
-        return run();
+        result = run();
     } catch (const std::bad_alloc&) {
-        LogOutOfMemory(path);
-        return RunFailed;
+        why = Failure::OutOfMemory(path);
+        LogFileFailure(why);
     }
+    if (failure != nullptr) {
+        *failure = why;
+    }
+    return result;
 }
 
 } // namespace
@@ -357,16 +364,19 @@ bool CNifRewriter::Rebuild(const CByteBuffer& input, const std::vector<Replaceme
 }
 
 RunResult CNifRewriter::ProcessFile(const std::string& source, const std::string& destination,
-                                    const std::vector<ReplacementRule>& rules, bool onlyModified) {
-    return FailingOnMemory(
-        source, [&] { return ProcessFileInMemory(source, destination, rules, onlyModified); });
+                                    const std::vector<ReplacementRule>& rules, bool onlyModified,
+                                    Failure* failure) {
+    return FailingOnMemory(source, m_failure, failure, [&] {
+        return ProcessFileInMemory(source, destination, rules, onlyModified);
+    });
 }
 
 RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
                                             const std::string& destination,
                                             const std::vector<ReplacementRule>& rules,
                                             bool onlyModified) {
-    if (!ReadWholeFile(source, m_input)) {
+    if (!ReadWholeFile(source, m_input, m_failure)) {
+        LogFileFailure(m_failure);
         return RunFailed;
     }
     // The file goes out in pieces from the input and the new references: no rebuilt copy.
@@ -374,22 +384,33 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     std::vector<RewritePiece> pieces;
     RewritePieces(m_input, m_output, pieces, rules, outcome);
     if (outcome == RunFailed) {
-        LogRebuildFailure(source);
+        LogRebuildFailure(source, m_failure);
         return RunFailed;
     }
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
-    const std::vector<iovec> vectors = PieceVectors(pieces, m_input, m_output);
-    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? outcome : RunFailed;
+    return WriteOutput(destination, pieces, m_input, m_output) ? outcome : RunFailed;
 }
 
-void CNifRewriter::LogRebuildFailure(const std::string& path) const {
+bool CNifRewriter::WriteOutput(const std::string& destination,
+                               const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
+                               const CByteBuffer& references) {
+    const std::vector<iovec> vectors = PieceVectors(pieces, input, references);
+    if (!WriteWholeFile(destination, vectors.data(), vectors.size(), m_failure)) {
+        LogFileFailure(m_failure);
+        return false;
+    }
+    return true;
+}
+
+void CNifRewriter::LogRebuildFailure(const std::string& path, Failure& failure) const {
     if (HeaderRefused()) {
-        LogHeaderRefusal(path, m_strHeaderProblem);
+        failure = LogHeaderRefusal(path, m_strHeaderProblem);
     } else {
         // The rebuilt file does not fit in memory or in a 32-bit length.
-        LogOutOfMemory(path);
+        failure = Failure::OutOfMemory(path);
+        LogFileFailure(failure);
     }
 }
 
@@ -409,15 +430,18 @@ RunResult CNifRewriter::ReadForSingleRun(const std::string& path, CByteBuffer& b
     if (!ReportProgress(0, 1, 0.0f)) {
         return RunCancelled;
     }
-    if (!ReadWholeFile(path, buffer)) {
+    if (!ReadWholeFile(path, buffer, m_failure)) {
+        LogFileFailure(m_failure);
         return RunFailed;
     }
     LogPrintf("%s", phaseLine);
     return ReportProgress(0, 1, 0.0f) ? RunDone : RunCancelled;
 }
 
-RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table) {
-    return FailingOnMemory(path, [&] { return ListTexturesInMemory(path, table); });
+RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table,
+                                     Failure* failure) {
+    return FailingOnMemory(path, m_failure, failure,
+                           [&] { return ListTexturesInMemory(path, table); });
 }
 
 RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
@@ -430,8 +454,8 @@ RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
     uint32_t stop = 0;
     switch (ScanTextures(buffer, table, stop)) {
     case TextureScanEnd::PastEnd:
-        SetFailureReason(path, "the texture path at offset " + std::to_string(stop) +
-                                   " runs past the end of the file");
+        m_failure = Failure::Because(path, "the texture path at offset " + std::to_string(stop) +
+                                               " runs past the end of the file");
         return RunFailed;
     case TextureScanEnd::Cancelled:
         return RunCancelled;
@@ -475,8 +499,8 @@ TextureScanEnd CNifRewriter::ScanTextures(const CByteBuffer& buffer, std::vector
 }
 
 RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::string& destination,
-                                        const std::vector<TextureRef>& table) {
-    return FailingOnMemory(source,
+                                        const std::vector<TextureRef>& table, Failure* failure) {
+    return FailingOnMemory(source, m_failure, failure,
                            [&] { return ReplaceTexturesInMemory(source, destination, table); });
 }
 
@@ -507,7 +531,7 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
             return RunFailed;
         }
         if (!tables.Note(entry.offset, oldLength, entry.path.size())) {
-            LogHeaderRefusal(source, tables.Problem());
+            m_failure = LogHeaderRefusal(source, tables.Problem());
             return RunFailed;
         }
         held = held && AddSpan(pieces, copyStart, entry.offset) &&
@@ -523,7 +547,7 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
     held = held && AddSpan(pieces, copyStart, length);
     std::vector<NifFieldPatch> patches;
     if (!tables.Patches(patches)) {
-        LogHeaderRefusal(source, tables.Problem());
+        m_failure = LogHeaderRefusal(source, tables.Problem());
         return RunFailed;
     }
     held = held && ApplyPatches(pieces, references, patches);
@@ -532,11 +556,11 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         return RunCancelled;
     }
     if (!held) {
-        LogOutOfMemory(source);
+        m_failure = Failure::OutOfMemory(source);
+        LogFileFailure(m_failure);
         return RunFailed;
     }
-    const std::vector<iovec> vectors = PieceVectors(pieces, input, references);
-    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? RunDone : RunFailed;
+    return WriteOutput(destination, pieces, input, references) ? RunDone : RunFailed;
 }
 
 std::vector<iovec> PieceVectors(const std::vector<RewritePiece>& pieces, const CByteBuffer& input,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteBuffer.h"
+#include "Failure.h"
 #include "FileIo.h"
 #include "NifHeader.h"
 #include "ProgressSink.h"
@@ -79,14 +80,16 @@ public:
     // After a rebuild that ended with RunFailed: true when the file was refused for its
     // header, false when memory ran out.
     bool HeaderRefused() const { return !m_strHeaderProblem.empty(); }
-    // Logs why the last rebuild failed for path: the header's refusal, with its reason as the
-    // failure reason, or the memory line.
-    void LogRebuildFailure(const std::string& path) const;
+    // Logs why the last rebuild failed for path, the header's refusal or the memory line, and
+    // gives the failure.
+    void LogRebuildFailure(const std::string& path, Failure& failure) const;
 
     // The run operations never throw: memory that runs out fails the file or run with a log line
-    // that says so, and nothing is written for it.
+    // that says so, and nothing is written for it. failure, when given, receives why a run
+    // failed (which file, what was wrong); it is empty after a run that did not fail.
     RunResult ProcessFile(const std::string& source, const std::string& destination,
-                          const std::vector<ReplacementRule>& rules, bool onlyModified);
+                          const std::vector<ReplacementRule>& rules, bool onlyModified,
+                          Failure* failure = nullptr);
     // The folder batch with one job over the files directly in sourceDir, reporting to this
     // object's sink. Each file is rewritten at most once: a name that leads to a file the run
     // has already written (a link to it, or the destination of a link) is logged and passed
@@ -96,7 +99,8 @@ public:
 
     // Appends every texture reference of the file to table, in file order, each with the
     // block it lies in.
-    RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
+    RunResult ListTextures(std::string path, std::vector<TextureRef>& table,
+                           Failure* failure = nullptr);
     // The walk ListTextures makes over a file's bytes: appends every reference of buffer to
     // table in file order, reporting the position after each. stop receives the offset where
     // the walk ended (the length field of a string past the end, or where the search went on).
@@ -106,7 +110,7 @@ public:
     // keeping the header's tables true as the rule rebuild does; a refused file is logged as
     // such and not written.
     RunResult ReplaceTextures(const std::string& source, const std::string& destination,
-                              const std::vector<TextureRef>& table);
+                              const std::vector<TextureRef>& table, Failure* failure = nullptr);
 
 private:
     bool ReportPosition(uint64_t position, uint32_t length);
@@ -126,6 +130,9 @@ private:
     RunResult ListTexturesInMemory(const std::string& path, std::vector<TextureRef>& table);
     RunResult ReplaceTexturesInMemory(const std::string& source, const std::string& destination,
                                       const std::vector<TextureRef>& table);
+    // Writes the pieces to destination; false, logged, with m_failure saying why.
+    bool WriteOutput(const std::string& destination, const std::vector<RewritePiece>& pieces,
+                     const CByteBuffer& input, const CByteBuffer& references);
 
     CByteBuffer m_input{4096};  // the file in work of a folder run
     CByteBuffer m_output{4096}; // its rebuilt bytes
@@ -135,4 +142,5 @@ private:
     std::chrono::milliseconds m_referencePause{1};
     std::vector<NifFieldPatch> m_patches; // the header fields of the last rebuild
     std::string m_strHeaderProblem;       // why the last rebuild was refused, or empty
+    Failure m_failure;                    // why the last run failed
 };

@@ -1,10 +1,8 @@
 #include "TextureCheck.h"
 
 #include "BsaArchive.h"
-#include "FailureReason.h"
 #include "FileIo.h"
 #include "Log.h"
-#include "LogCapture.h"
 #include "Paths.h"
 #include "TreeWalk.h"
 
@@ -169,14 +167,15 @@ public:
           m_summary(summary) {}
 
     RunResult Run();
+    const Failure& GetFailure() const { return m_failure; }
 
 private:
     // Lists the models, the loose files and the archives; the index is built afterwards,
     // while the workers read the models.
     bool Gather();
     void BuildIndex();
-    // Reads and scans model index on the calling thread; its log lines are kept apart, so
-    // that workers may call it side by side.
+    // Reads and scans model index on the calling thread, logging nothing, so that workers may
+    // call it side by side.
     std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
                                        CNifRewriter& rewriter) const;
     void WorkerLoop();
@@ -193,6 +192,7 @@ private:
     ICheckObserver* m_pObserver;
     CheckSummary& m_summary;
 
+    Failure m_failure; // why the check failed
     CTextureIndex m_index;
     std::vector<std::string> m_loose; // every loose file, until the index takes them
     std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>> m_archives; // by name
@@ -209,9 +209,8 @@ private:
 
 bool CTextureCheck::Gather() {
     std::vector<std::string> files;
-    std::string unreadable;
-    if (ListFileTree(m_dataDir, nullptr, nullptr, files, unreadable) == TreeListing::Unreadable) {
-        LogPrintf("Folder \"%s\" could not be listed!\n", unreadable.c_str());
+    if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure) == TreeListing::Unreadable) {
+        LogPrintf("Folder \"%s\" could not be listed!\n", m_failure.path.c_str());
         return false;
     }
     std::vector<std::string> archiveNames;
@@ -252,14 +251,12 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     const ModelSource& source = m_sources[index];
     auto result = std::make_unique<ModelResult>();
     CheckedModel& model = result->model;
-    std::string lines;
-    const CLogCapture capture(lines);
     bool read = false;
     if (source.archive == nullptr) {
         model.name = source.relative;
-        ClearFailureReason();
-        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer);
-        model.error = FailureReason();
+        Failure failure;
+        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer, failure);
+        model.error = failure.Text();
     } else {
         const BsaFile& file = source.archive->Files()[source.file];
         model.archive = source.archiveName;
@@ -268,13 +265,6 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         read = source.archive->Read(source.file, buffer, model.error);
     }
     if (!read) {
-        if (model.error.empty()) {
-            // No reason set: the lines the reading logged say what went wrong.
-            while (!lines.empty() && lines.back() == '\n') {
-                lines.pop_back();
-            }
-            model.error = model.name + ": " + lines;
-        }
         return result;
     }
     model.error.clear();
@@ -430,19 +420,23 @@ const char* TextureStatusName(TextureStatus status) {
 }
 
 RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
-                          IProgressSink* progress, ICheckObserver* observer,
-                          CheckSummary& summary) {
+                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary,
+                          Failure* failure) {
     summary = CheckSummary{};
-    // The workers' lines (a model that cannot be read) are kept with their model and logged
-    // in model order by the calling thread.
-    const CScopedLogRouting routing;
+    Failure why;
+    RunResult result = RunFailed;
     try {
         CTextureCheck check(dataDir, options, progress, observer, summary);
-        return check.Run();
+        result = check.Run();
+        why = check.GetFailure();
     } catch (const std::bad_alloc&) {
-        LogOutOfMemory(dataDir);
-        return RunFailed;
+        why = Failure::OutOfMemory(dataDir);
+        LogFileFailure(why);
     }
+    if (failure != nullptr) {
+        *failure = result == RunFailed ? why : Failure{};
+    }
+    return result;
 }
 
 void LogCheckSummary(const CheckSummary& summary) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "TextureRef.h"
@@ -76,9 +77,11 @@ struct CheckOptions {
 // passed over. RunFailed (logged) when dataDir or one of its sub-folders cannot be listed,
 // RunCancelled when progress answered false, RunDone otherwise. progress (may be null) gets
 // (0, n, 0.0) once the models are listed and (k, n, 1.0) once model k is done; observer (may
-// be null) gets each model's results.
+// be null) gets each model's results. failure, when given, receives why a failed check failed,
+// and is empty after any other.
 RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
-                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary);
+                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary,
+                          Failure* failure = nullptr);
 
 // The summary's lines, logged after a check that completed.
 void LogCheckSummary(const CheckSummary& summary);

@@ -1,6 +1,5 @@
 #include "SinglePage.h"
 
-#include "FailureReason.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
@@ -204,9 +203,10 @@ bool CSinglePage::LoadTextureList() {
     std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            ClearFailureReason();
-            const RunResult listed = CNifRewriter(&progress).ListTextures(source, m_textures);
-            reason = FailureReason();
+            Failure failure;
+            const RunResult listed =
+                CNifRewriter(&progress).ListTextures(source, m_textures, &failure);
+            reason = failure.Text();
             return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
@@ -290,10 +290,10 @@ void CSinglePage::OnReplace() {
     std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            ClearFailureReason();
+            Failure failure;
             const RunResult replaced =
-                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures);
-            reason = FailureReason();
+                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures, &failure);
+            reason = failure.Text();
             return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });

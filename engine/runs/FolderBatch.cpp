@@ -108,9 +108,9 @@ class CBatchRun {
 public:
     CBatchRun(const std::string& sourceDir, const std::string& destinationDir,
               const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-              ILogSink& output, IProgressSink* progress, IBatchObserver* observer)
+              ILogSink* output, IProgressSink* progress, IBatchObserver* observer)
         : m_sourceDir(sourceDir), m_destinationDir(destinationDir), m_rules(rules),
-          m_options(options), m_output(output), m_pProgress(progress), m_pObserver(observer) {
+          m_options(options), m_pOutput(output), m_pProgress(progress), m_pObserver(observer) {
         m_rewriter.SetReferencePause(options.referencePause);
     }
     ~CBatchRun() { EndWorkers(); }
@@ -165,7 +165,7 @@ private:
     const std::string& m_destinationDir;
     const std::vector<ReplacementRule>& m_rules;
     const BatchOptions& m_options;
-    ILogSink& m_output;
+    ILogSink* m_pOutput; // the calling thread's sink, or null
     IProgressSink* m_pProgress;
     IBatchObserver* m_pObserver;
 
@@ -251,7 +251,9 @@ RunResult CBatchRun::Run() {
             m_strShown = m_strCreated;
             result = Commit(index, *work);
         }
-        AppendHeldText(m_output, m_strShown);
+        if (m_pOutput != nullptr) {
+            AppendHeldText(*m_pOutput, m_strShown);
+        }
         m_strShown.clear();
         if (result == RunFailed) {
             m_failure = work->failure;
@@ -741,14 +743,14 @@ int DefaultBatchJobs() {
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
                          IProgressSink* progress, IBatchObserver* observer, Failure* failure) {
-    // A worker's lines always go to the text of the file it works on; those of the calling
-    // thread go there while it works on a file.
-    CScopedLogRouting routing;
-    ILogSink& output = routing.Output();
     Failure why;
     RunResult result = RunFailed;
     try {
-        CBatchRun run(sourceDir, destinationDir, rules, options, output, progress, observer);
+        // A worker's lines go to the text of the file it works on, and so do those of this
+        // thread while it works on a file; the lines of a file reach this thread's sink once
+        // it is done.
+        CBatchRun run(sourceDir, destinationDir, rules, options, CurrentLogSink(), progress,
+                      observer);
         result = run.Run();
         why = run.GetFailure();
     } catch (const std::bad_alloc&) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using fixture::CLogRecorder;
@@ -103,6 +106,47 @@ TEST_F(FolderBatchTest, ReportsComeInFileOrderWhateverTheJobs) {
     }
     EXPECT_EQ(logs[1], logs[0]);
     EXPECT_EQ(logs[2], logs[0]);
+}
+
+// A run on a thread of its own logs to that thread's sink; a line another thread logs during
+// the run (the window's, when an image is picked on another tab) lands in that thread's sink.
+TEST_F(FolderBatchTest, ALineLoggedOnAnotherThreadDuringARunStaysInThatThreadsSink) {
+    // Holds the run at its fifth report until this thread has logged.
+    class CMidRun : public IProgressSink {
+    public:
+        bool OnProgress(int32_t, int32_t, float) override {
+            if (++m_reports == 5) {
+                m_reached.set_value();
+                m_logged.get_future().wait();
+            }
+            return true;
+        }
+        std::atomic<int> m_reports{0};
+        std::promise<void> m_reached;
+        std::promise<void> m_logged;
+    };
+    ASSERT_EQ(::mkdir(m_folder.File("out").c_str(), 0755), 0);
+    const CLogRecorder window;
+    CMidRun progress;
+    BatchOptions options;
+    options.recursive = true;
+    options.jobs = 3;
+    std::string runLog;
+    RunResult result = RunFailed;
+    std::thread runner([&] {
+        const CLogRecorder log;
+        result = RunFolderBatch(m_folder.File("src"), m_folder.File("out"),
+                                {{"textures\\", "tex\\", Beginning}}, options, &progress);
+        runLog = log.Text();
+    });
+    progress.m_reached.get_future().wait();
+    LogPrintf("picked on another tab\n");
+    progress.m_logged.set_value();
+    runner.join();
+    EXPECT_EQ(result, RunChanged);
+    EXPECT_EQ(window.Text(), "picked on another tab\n");
+    EXPECT_EQ(runLog.find("picked"), std::string::npos) << runLog;
+    EXPECT_NE(runLog.find("sub/m139.nif\n"), std::string::npos) << runLog;
 }
 
 // A batch writing new files into a folder first removes the temporary names a killed writer

@@ -1,34 +1,16 @@
 #pragma once
 
+#include "BatchOptions.h"
 #include "Failure.h"
-#include "NifRewriter.h"
+#include "OrderedPool.h" // DefaultBatchJobs, the front ends' number of jobs
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
+#include "RunResult.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-// Bytes of files in flight (read, rebuilt, not yet written) that the workers of a parallel run
-// may hold together; the file whose turn it is to be written may always go beyond it, so peak
-// memory stays within about twice the largest file plus this.
-inline constexpr uint64_t kBatchMemoryBudget = 64ull << 20;
-
-// The most worker threads a batch takes.
-inline constexpr int kMaxBatchJobs = 64;
-
-struct BatchOptions {
-    bool onlyModified = false; // files in which no rule matched are not written
-    bool recursive = false;    // the sub-folders' files too, under the same relative paths
-    bool dryRun = false;       // everything but writing and creating
-    int jobs = 1;              // worker threads; 1 runs every step on the calling thread
-    uint64_t memoryBudget = kBatchMemoryBudget;
-    // The pause after each rewritten reference, in each file's rebuild; files rebuilt side by
-    // side pause side by side.
-    std::chrono::milliseconds referencePause{0};
-};
 
 // What a batch tells besides its log and its progress: which file has its turn to be written,
 // and when it is done. Called on the thread that runs the batch, in log order.
@@ -42,10 +24,6 @@ public:
 protected:
     ~IBatchObserver() = default;
 };
-
-// The online processors this process may run on, at most 6: more threads than that only
-// contend for the destination folder.
-int DefaultBatchJobs();
 
 // The checks a front end makes before a folder batch, with their log lines: the folder texts,
 // and a missing destination created (one level; in a dry run only checked that it could be).

@@ -3,18 +3,16 @@
 #include "BsaArchive.h"
 #include "FileIo.h"
 #include "Log.h"
+#include "OrderedPool.h"
 #include "Paths.h"
 #include "TreeWalk.h"
+#include "WorkerThread.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -178,7 +176,7 @@ private:
     // call it side by side.
     std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
                                        CNifRewriter& rewriter) const;
-    void WorkerLoop();
+    void StartWorkers(COrderedPool<ModelResult>& pool, int jobs);
     bool Report(int32_t current, float fraction) {
         return m_pProgress == nullptr ||
                m_pProgress->OnProgress(current, static_cast<int32_t>(m_sources.size()), fraction);
@@ -197,14 +195,6 @@ private:
     std::vector<std::string> m_loose; // every loose file, until the index takes them
     std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
-
-    // The workers' results, taken in model order by the calling thread.
-    std::vector<std::unique_ptr<ModelResult>> m_slots;
-    std::vector<uint8_t> m_done; // a worker has finished with the model
-    std::atomic<size_t> m_next{0};
-    std::atomic<bool> m_ended{false};
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
 };
 
 bool CTextureCheck::Gather() {
@@ -281,46 +271,32 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
 }
 
 void CTextureCheck::BuildIndex() {
-    // The loose files on a thread of their own, the archives here.
+    // The loose files on a thread of their own where one can be had, the archives here.
     std::exception_ptr failure;
-    std::thread loose([&] {
+    CWorkerThread loose;
+    const auto index = [&] {
         try {
             m_index.SetLoose(std::move(m_loose));
         } catch (...) {
             failure = std::current_exception();
         }
-    });
-    try {
-        m_index.SetArchives(m_archives);
-    } catch (...) {
-        loose.join();
-        throw;
+    };
+    if (!loose.Start(index)) {
+        index();
     }
-    loose.join();
+    m_index.SetArchives(m_archives);
+    loose.Join();
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
-void CTextureCheck::WorkerLoop() {
-    CByteBuffer buffer(4096);
-    CNifRewriter rewriter(nullptr);
-    for (;;) {
-        const size_t index = m_next.fetch_add(1);
-        if (index >= m_sources.size() || m_ended.load()) {
-            return;
-        }
-        std::unique_ptr<ModelResult> result;
-        try {
-            result = Check(index, buffer, rewriter);
-        } catch (const std::bad_alloc&) {
-            // Left empty: the calling thread checks the model again when its turn comes.
-        }
-        const std::lock_guard lock(m_mutex);
-        m_slots[index] = std::move(result);
-        m_done[index] = 1;
-        m_ready.notify_all();
-    }
+void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
+    pool.Start(jobs, [this]() -> COrderedPool<ModelResult>::MakeItem {
+        auto buffer = std::make_shared<CByteBuffer>(4096);
+        auto rewriter = std::make_shared<CNifRewriter>(nullptr);
+        return [this, buffer, rewriter](size_t index) { return Check(index, *buffer, *rewriter); };
+    });
 }
 
 void CTextureCheck::Take(size_t index, ModelResult& result) {
@@ -364,38 +340,24 @@ RunResult CTextureCheck::Run() {
     if (!Report(0, 0.0f)) {
         return RunCancelled;
     }
-    m_slots.resize(count);
-    m_done.assign(count, 0);
+    // The workers read ahead while the index is built; their results are small, so they go
+    // as far ahead as they like.
+    COrderedPool<ModelResult> pool(count, SIZE_MAX);
     const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
-    // The workers end, and are waited for, however the loop below is left.
-    const auto join = [this](std::vector<std::thread>* workers) {
-        m_ended.store(true);
-        for (std::thread& worker : *workers) {
-            worker.join();
-        }
-    };
-    std::vector<std::thread> workers;
-    const std::unique_ptr<std::vector<std::thread>, decltype(join)> joiner(&workers, join);
     if (jobs > 1) {
-        for (size_t i = 0; i < jobs; ++i) {
-            workers.emplace_back([this] { WorkerLoop(); });
-        }
+        StartWorkers(pool, static_cast<int>(jobs));
     }
     BuildIndex();
     CByteBuffer buffer(4096);
     CNifRewriter rewriter(nullptr);
     for (size_t index = 0; index < count; ++index) {
-        std::unique_ptr<ModelResult> done;
-        if (jobs > 1) {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [&] { return m_done[index] != 0; });
-            done = std::move(m_slots[index]);
-        }
-        // A worker that ran out of memory left its model to this thread.
+        std::unique_ptr<ModelResult> done = pool.Take(index);
+        // No worker did it, or one that ran out of memory left it to this thread.
         if (done == nullptr) {
             done = Check(index, buffer, rewriter);
         }
         Take(index, *done);
+        pool.Done(index);
         if (!Report(static_cast<int32_t>(index), 1.0f)) {
             return RunCancelled;
         }

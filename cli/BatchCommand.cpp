@@ -160,7 +160,6 @@ int RunBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     const RunResult result = RunFolderBatch(request.source, request.destination, request.rules,
                                             options, &progress, &observer, &failure);
     line.Finish();
-    LogBatchEnd(result, options.dryRun);
     if (result == RunCancelled) {
         return StopExitStatus();
     }

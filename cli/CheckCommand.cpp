@@ -118,13 +118,11 @@ int RunCheckCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         RunTextureCheck(request.dataDir, options, &progress, &printer, summary, &failure);
     line.Finish();
     if (result == RunCancelled) {
-        LogPrintf("\nAborted.\n");
         return StopExitStatus();
     }
     if (result == RunFailed) {
         ReportFailure(err, failure);
         return kExitFailed;
     }
-    LogCheckSummary(summary);
     return summary.missing == 0 && summary.unreadable == 0 ? kExitOk : kExitFailed;
 }

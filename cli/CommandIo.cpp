@@ -1,6 +1,7 @@
 #include "CommandIo.h"
 
 #include "Interrupt.h"
+#include "RunEnd.h"
 #include "TerminalProgress.h"
 
 #include <cerrno>
@@ -53,14 +54,13 @@ void ReportFailure(std::FILE* err, const Failure& failure) {
 }
 
 int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err) {
+    LogSingleRunEnd(result);
     if (result == RunCancelled) {
-        LogPrintf("Aborted.\n");
         return StopExitStatus();
     }
     if (result == RunFailed) {
         ReportFailure(err, failure);
         return kExitFailed;
     }
-    LogPrintf("Operation completed successfully.\n");
     return kExitOk;
 }

@@ -66,7 +66,7 @@ public:
 // and what was wrong, when it has one.
 void ReportFailure(std::FILE* err, const Failure& failure);
 
-// The closing line of a single-file run, as the Single page writes it, and the exit status. A
+// The closing line of a single-file run (LogSingleRunEnd), and the exit status. A
 // run that got to its end succeeded, also when a signal came after its last progress report:
 // the destination has been replaced by then.
 int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err);

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "LogCapture.h"
 #include "Paths.h"
+#include "RunEnd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -284,6 +285,7 @@ RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destin
     if (failure != nullptr) {
         *failure = result == RunFailed ? why : Failure{};
     }
+    LogBatchEnd(result, options.dryRun);
     return result;
 }
 
@@ -327,15 +329,4 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
     }
     LogPrintf("Created directory \"%s\".\n", destinationDir.c_str());
     return true;
-}
-
-void LogBatchEnd(RunResult result, bool dryRun) {
-    if (result == RunCancelled) {
-        LogPrintf("\nAborted.\n");
-    } else if (result != RunFailed && !dryRun) {
-        LogPrintf("Operation completed successfully.\n");
-    }
-    if (dryRun) {
-        LogPrintf("Dry run: nothing written.\n");
-    }
 }

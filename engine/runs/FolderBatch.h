@@ -47,8 +47,8 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
 // fails has written exactly the files it logged. Each file is written at most once: a name
 // that leads to a file the run has written already is logged and passed over.
 //
-// The lines go to the log sink installed when the call begins, which is installed again when
-// it returns. progress (may be null) gets (0, n, 0.0) once the files are listed, the reports
+// The lines go to the calling thread's log sink and end with the batch's closing lines
+// (LogBatchEnd). progress (may be null) gets (0, n, 0.0) once the files are listed, the reports
 // of the file whose turn it is as (k, n, fraction), and (k, n, 0.0) once file k is done; with
 // more than one job it is also called from the worker of the file whose turn it is, so it must
 // be callable from any thread. observer (may be null) is told of each file's turn. failure,
@@ -58,8 +58,3 @@ RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destin
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
                          IProgressSink* progress, IBatchObserver* observer = nullptr,
                          Failure* failure = nullptr);
-
-// The closing lines of a folder batch, written after it returns: "\nAborted.\n" after a stop,
-// "Operation completed successfully.\n" after a run that completed, nothing more after a
-// failure; a dry run then adds "Dry run: nothing written.\n" whatever the result.
-void LogBatchEnd(RunResult result, bool dryRun);

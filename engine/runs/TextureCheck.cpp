@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "OrderedPool.h"
 #include "Paths.h"
+#include "RunEnd.h"
 #include "TreeWalk.h"
 #include "WorkerThread.h"
 
@@ -398,15 +399,6 @@ RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& option
     if (failure != nullptr) {
         *failure = result == RunFailed ? why : Failure{};
     }
+    LogCheckEnd(result, summary);
     return result;
-}
-
-void LogCheckSummary(const CheckSummary& summary) {
-    LogPrintf("Models: %zu; texture paths: %zu.\n", summary.models, summary.paths);
-    LogPrintf("Missing: %zu; found loose: %zu; found in archives: %zu; found with \"textures\\\" "
-              "in front: %zu.\n",
-              summary.missing, summary.loose, summary.archive, summary.prefixed);
-    LogPrintf("Scans that ended early at a length field that was not valid: %zu; models and "
-              "archives that could not be read: %zu.\n",
-              summary.endedEarly, summary.unreadable);
 }

@@ -8,6 +8,7 @@
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
+#include "RunEnd.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
@@ -210,15 +211,12 @@ bool CSinglePage::LoadTextureList() {
             return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
+    LogSingleRunEnd(result);
     if (result != RunDone) {
         // The bar stays where the run stopped. Entries found before a failure or a stop have
         // no rows, so they are not kept.
         m_textures.clear();
-        if (result == RunCancelled) {
-            LogPrintf("Aborted.\n");
-        } else {
-            LogFailureReason(reason);
-        }
+        LogFailureReason(reason);
         return false;
     }
     QStringList rows;
@@ -233,7 +231,6 @@ bool CSinglePage::LoadTextureList() {
     m_sourceStamp = stamp;
     m_strListedSource = source;
     m_progress->setValue(0);
-    LogPrintf("Operation completed successfully.\n");
     return true;
 }
 
@@ -297,6 +294,7 @@ void CSinglePage::OnReplace() {
             return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });
+    LogSingleRunEnd(result);
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
@@ -305,7 +303,6 @@ void CSinglePage::OnReplace() {
             m_list->Model().NoteReplaced(
                 row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
         }
-        LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
             m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
             if (QWidget* parent = parentWidget()) {
@@ -313,8 +310,6 @@ void CSinglePage::OnReplace() {
             }
         }
         m_progress->setValue(0);
-    } else if (result == RunCancelled) {
-        LogPrintf("Aborted.\n");
     } else {
         LogFailureReason(reason);
     }

@@ -111,6 +111,14 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
                                   ": the file is empty"),
                   std::string::npos)
             << log.Text();
+        // The check ends its log with its summary.
+        EXPECT_TRUE(log.Text().ends_with(
+            "Models: 5; texture paths: 9.\n"
+            "Missing: 3; found loose: 3; found in archives: 2; found with \"textures\\\" in "
+            "front: 1.\n"
+            "Scans that ended early at a length field that was not valid: 1; models and archives "
+            "that could not be read: 2.\n"))
+            << log.Text();
         ASSERT_EQ(progress.Reports().size(), 7u);
         EXPECT_EQ(progress.Reports().front(), (fixture::ProgressReport{0, 6, 0.0f}));
         EXPECT_EQ(progress.Reports().back(), (fixture::ProgressReport{5, 6, 1.0f}));
@@ -121,12 +129,14 @@ TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {
     const CTempFolder folder;
     datatree::Build(folder.Path());
     for (const int jobs : {1, 4}) {
+        const CLogRecorder log;
         CRecorder recorder;
         CScriptedProgress progress(3);
         CheckSummary summary;
         EXPECT_EQ(RunTextureCheck(folder.Path(), {jobs}, &progress, &recorder, summary),
                   RunCancelled);
         EXPECT_EQ(recorder.models.size(), 2u);
+        EXPECT_TRUE(log.Text().ends_with("\nAborted.\n")) << log.Text();
     }
     const CLogRecorder log;
     CheckSummary summary;

@@ -20,7 +20,8 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
         const std::string relative = std::move(pending.back());
         pending.pop_back();
         const std::string folder = relative.empty() ? root : JoinPath(root, relative);
-        const CDirectory dir(folder, false);
+        // The folder named is followed when it is a link; the links below it are not.
+        const CDirectory dir(folder, relative.empty());
         if (dir.Get() == nullptr) {
             failure = Failure::System(folder, dir.Error(), Failure::Step::List);
             return TreeListing::Unreadable;

@@ -14,8 +14,9 @@ enum class TreeListing {
 
 // Lists the *.nif entries (names matched without regard to case) of root and of all its
 // sub-folders as paths relative to root, joined with '/', sorted in byte order of those paths.
-// Folders are entered, not listed; links to folders are neither followed (so no loop) nor
-// listed. The folder skip, when given (a destination inside root), is never entered.
+// Folders are entered, not listed; root itself may be a link to a folder, but the links to
+// folders below it are neither followed (so no loop) nor listed. The folder skip, when given (a
+// destination inside root), is never entered.
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
                         std::vector<std::string>& paths, Failure& failure);
 

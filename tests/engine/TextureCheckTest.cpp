@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,6 +124,23 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
         EXPECT_EQ(progress.Reports().front(), (fixture::ProgressReport{0, 6, 0.0f}));
         EXPECT_EQ(progress.Reports().back(), (fixture::ProgressReport{5, 6, 1.0f}));
     }
+}
+
+// A Data folder named through a link (a game's folder linked into a prefix) is that folder.
+TEST(TextureCheckTest, ADataFolderThatIsALinkIsChecked) {
+    const CTempFolder folder;
+    datatree::Build(folder.File("Data"));
+    ASSERT_EQ(::symlink("Data", folder.File("DataLink").c_str()), 0);
+    CheckSummary direct;
+    CRecorder first;
+    ASSERT_EQ(RunTextureCheck(folder.File("Data"), {2}, nullptr, &first, direct), RunDone);
+    CheckSummary linked;
+    CRecorder second;
+    ASSERT_EQ(RunTextureCheck(folder.File("DataLink"), {2}, nullptr, &second, linked), RunDone);
+    EXPECT_EQ(second.models, first.models);
+    EXPECT_EQ(second.rows, first.rows);
+    EXPECT_EQ(linked.paths, direct.paths);
+    EXPECT_EQ(linked.unreadable, direct.unreadable);
 }
 
 TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {

@@ -21,7 +21,8 @@ TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
                         std::vector<std::string>& paths, Failure& failure);
 
 // The same walk for the entries whose name keep accepts (every entry that is no folder, when
-// keep is null); Empty when there is none.
+// keep is null); Empty when there is none. With passedOver, a sub-folder that cannot be listed
+// is noted there (in byte order of the folders' paths) and the walk goes on without it.
 TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
                          bool (*keep)(std::string_view name), std::vector<std::string>& paths,
-                         Failure& failure);
+                         Failure& failure, std::vector<Failure>* passedOver = nullptr);

@@ -11,5 +11,5 @@ struct CheckSummary {
     size_t archive = 0;    // found in archives only
     size_t prefixed = 0;   // found only with "textures\" in front
     size_t endedEarly = 0; // models whose scan ended early at a length field that was not valid
-    size_t unreadable = 0; // models and archives that could not be read
+    size_t unreadable = 0; // models, archives and sub-folders that could not be read
 };

@@ -200,9 +200,16 @@ private:
 
 bool CTextureCheck::Gather() {
     std::vector<std::string> files;
-    if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure) == TreeListing::Unreadable) {
+    std::vector<Failure> unlisted;
+    if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure, &unlisted) ==
+        TreeListing::Unreadable) {
         LogPrintf("Folder \"%s\" could not be listed!\n", m_failure.path.c_str());
         return false;
+    }
+    // A sub-folder that cannot be listed is passed over as a model that cannot be read is.
+    for (const Failure& folder : unlisted) {
+        LogPrintf("Folder could not be listed: %s\n", folder.Text().c_str());
+        ++m_summary.unreadable;
     }
     std::vector<std::string> archiveNames;
     for (const std::string& relative : files) {

@@ -63,8 +63,8 @@ struct CheckOptions {
 //
 // Models go in byte order of their relative paths, then archive by archive (archives in byte
 // order of their names, models in byte order of their names), each model's paths in file order,
-// whatever the number of jobs. A model or archive that cannot be read is logged, counted and
-// passed over. RunFailed (logged) when dataDir or one of its sub-folders cannot be listed,
+// whatever the number of jobs. A model, archive or sub-folder that cannot be read is logged,
+// counted and passed over. RunFailed (logged) when dataDir cannot be listed,
 // RunCancelled when progress answered false, RunDone otherwise; the log ends with the check's
 // closing lines (LogCheckEnd). progress (may be null) gets
 // (0, n, 0.0) once the models are listed and (k, n, 1.0) once model k is done; observer (may

@@ -2,10 +2,12 @@
 
 #include "DataTree.h"
 #include "NifFixture.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +143,30 @@ TEST(TextureCheckTest, ADataFolderThatIsALinkIsChecked) {
     EXPECT_EQ(second.rows, first.rows);
     EXPECT_EQ(linked.paths, direct.paths);
     EXPECT_EQ(linked.unreadable, direct.unreadable);
+}
+
+// A sub-folder that cannot be listed is logged, counted and passed over, as a model that cannot
+// be read is; the other models are checked as ever.
+TEST(TextureCheckTest, ASubFolderThatCannotBeListedIsPassedOver) {
+    VARNHOLD_SKIP_AS_ROOT("root lists every folder");
+    const CTempFolder folder;
+    datatree::Build(folder.Path());
+    folder.Write("meshes/locked/hidden.nif", fixture::Ref("textures\\hidden.dds"));
+    ASSERT_EQ(::chmod(folder.File("meshes/locked").c_str(), 0), 0);
+    const CLogRecorder log;
+    CRecorder recorder;
+    CheckSummary summary;
+    const RunResult result = RunTextureCheck(folder.Path(), {2}, nullptr, &recorder, summary);
+    ::chmod(folder.File("meshes/locked").c_str(), 0755);
+    ASSERT_EQ(result, RunDone);
+    EXPECT_EQ(recorder.models.size(), 6u);
+    EXPECT_EQ(summary.models, 5u);
+    EXPECT_EQ(summary.paths, 9u);
+    EXPECT_EQ(summary.unreadable, 3u);
+    EXPECT_NE(log.Text().find("Folder could not be listed: " + folder.File("meshes/locked") +
+                              ": Permission denied\n"),
+              std::string::npos)
+        << log.Text();
 }
 
 TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {

@@ -4,6 +4,7 @@
 #include "FileDescriptor.h"
 #include "Log.h"
 #include "Paths.h"
+#include "ShownName.h"
 #include "SignalHold.h"
 
 #include <algorithm>
@@ -378,7 +379,8 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
 }
 
 void LogFileFailure(const Failure& failure) {
-    const char* path = failure.path.c_str();
+    const std::string shown = ShownName(failure.path);
+    const char* path = shown.c_str();
     switch (failure.step) {
     case Failure::Step::Open:
         LogPrintf("Could not open file \"%s\"!\n", path);

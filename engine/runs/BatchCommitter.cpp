@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "Paths.h"
+#include "ShownName.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -50,13 +51,14 @@ bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& te
                 failure = Failure::System(folder, errno == EEXIST ? ENOTDIR : errno,
                                           Failure::Step::Create);
                 const CLogCapture capture(text);
-                LogPrintf("Destination directory \"%s\" could not be created!\n", folder.c_str());
+                LogPrintf("Destination directory \"%s\" could not be created!\n",
+                          ShownName(folder).c_str());
                 return false;
             }
             std::string line;
             {
                 const CLogCapture capture(line);
-                LogPrintf("Created directory \"%s\".\n", folder.c_str());
+                LogPrintf("Created directory \"%s\".\n", ShownName(folder).c_str());
             }
             text += line;
             m_strCreated += line;
@@ -68,9 +70,11 @@ bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& te
 
 RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
     const std::string& name = m_listing.names[index];
+    // A name can neither end its line nor move a terminal's cursor.
+    const std::string shown = ShownName(name);
     const bool unnamed = !work.redo && work.unnamed.Written();
     if (WrittenAlready(name, work, unnamed)) {
-        Show(name + kSkippedAgain);
+        Show(shown + kSkippedAgain);
         return RunDone;
     }
     if (work.redo) {
@@ -81,11 +85,11 @@ RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
         return RunCancelled;
     }
     if (work.result == RunFailed) {
-        Show(name + work.log);
+        Show(shown + work.log);
         return RunFailed;
     }
     if (work.result == RunDone && m_options.onlyModified) {
-        Show(name + " skipped.\n");
+        Show(shown + " skipped.\n");
         return RunDone;
     }
     std::string folders;
@@ -100,7 +104,7 @@ RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
         if (IdentifyFile(JoinPath(m_destinationDir, name), identity)) {
             m_written.insert(identity);
         }
-        Show(folders + name + work.log + (work.result == RunDone ? " copied.\n" : ""));
+        Show(folders + shown + work.log + (work.result == RunDone ? " copied.\n" : ""));
         return work.result;
     }
     return Write(index, work, unnamed, folders);
@@ -109,18 +113,19 @@ RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
 RunResult CBatchCommitter::Write(size_t index, BatchFileWork& work, bool unnamed,
                                  const std::string& folders) {
     const std::string& name = m_listing.names[index];
+    const std::string shown = ShownName(name);
     const std::string copied = work.result == RunDone ? " copied.\n" : "";
     FileIdentity identity;
     if (work.unnamed.Written()) {
         m_naming.Hold();
         if (work.unnamed.Name(m_listing.destination.Get(), name, identity)) {
             m_written.insert(identity);
-            Show(folders + name + work.log + copied);
+            Show(folders + shown + work.log + copied);
             return work.result;
         }
         m_naming.Release();
         if (unnamed && WrittenByThisRun(m_listing.destination.Get(), name)) {
-            Show(folders + name + kSkippedAgain);
+            Show(folders + shown + kSkippedAgain);
             return RunDone;
         }
     }
@@ -129,7 +134,7 @@ RunResult CBatchCommitter::Write(size_t index, BatchFileWork& work, bool unnamed
         // every rule of a replacement.
         m_preparer.InTurn(index, work, m_rewriter);
         if (work.result == RunFailed || work.result == RunCancelled) {
-            Show(work.result == RunFailed ? folders + name + work.log : folders);
+            Show(work.result == RunFailed ? folders + shown + work.log : folders);
             return work.result;
         }
     }
@@ -141,10 +146,10 @@ RunResult CBatchCommitter::Write(size_t index, BatchFileWork& work, bool unnamed
             const CLogCapture capture(line);
             LogFileFailure(work.failure);
         }
-        Show(folders + name + work.log + line);
+        Show(folders + shown + work.log + line);
         return RunFailed;
     }
     m_written.insert(identity);
-    Show(folders + name + work.log + copied);
+    Show(folders + shown + work.log + copied);
     return work.result;
 }

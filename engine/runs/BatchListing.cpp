@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "Log.h"
 #include "Paths.h"
+#include "ShownName.h"
 #include "TreeWalk.h"
 
 #include <fcntl.h>
@@ -27,7 +28,7 @@ bool ListNames(const std::string& sourceDir, const std::string& destinationDir, 
         LogPrintf("No input files found.\n");
         return false;
     case TreeListing::Unreadable:
-        LogPrintf("Could not read directory \"%s\"!\n", failure.path.c_str());
+        LogPrintf("Could not read directory \"%s\"!\n", ShownName(failure.path).c_str());
         return false;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "Paths.h"
 #include "RunEnd.h"
+#include "ShownName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -235,7 +236,7 @@ RunResult CBatchRun::DoFile(size_t index, std::unique_ptr<BatchFileWork>& work, 
             LogFileFailure(work->failure);
         }
         parts.committer.Restart();
-        parts.committer.Show(m_listing.names[index] + line);
+        parts.committer.Show(ShownName(m_listing.names[index]) + line);
         return RunFailed;
     }
 }
@@ -303,7 +304,7 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
         return fail();
     }
     if (!IsDirectory(sourceDir, &why)) {
-        LogPrintf("Source directory \"%s\" is not a directory!\n", sourceDir.c_str());
+        LogPrintf("Source directory \"%s\" is not a directory!\n", ShownName(sourceDir).c_str());
         return fail();
     }
     if (destinationDir.empty()) {
@@ -324,9 +325,10 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
         // A folder that exists but cannot be listed: why it could not be listed.
         why = errno == EEXIST ? unlisted
                               : Failure::System(destinationDir, errno, Failure::Step::Create);
-        LogPrintf("Destination directory \"%s\" could not be created!\n", destinationDir.c_str());
+        LogPrintf("Destination directory \"%s\" could not be created!\n",
+                  ShownName(destinationDir).c_str());
         return fail();
     }
-    LogPrintf("Created directory \"%s\".\n", destinationDir.c_str());
+    LogPrintf("Created directory \"%s\".\n", ShownName(destinationDir).c_str());
     return true;
 }

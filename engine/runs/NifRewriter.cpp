@@ -5,6 +5,7 @@
 #include "FolderBatch.h"
 #include "Log.h"
 #include "NifHeader.h"
+#include "ShownName.h"
 #include "TextureScanner.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ bool ApplyPatches(std::vector<RewritePiece>& pieces, CByteBuffer& references,
 }
 
 Failure LogHeaderRefusal(const std::string& path, const std::string& problem) {
-    LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n", path.c_str());
+    LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n", ShownName(path).c_str());
     return Failure::Because(path, problem);
 }
 
@@ -527,7 +528,8 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
         if (entry.offset < copyStart ||
             !ReadLe32(input.GetData(), length, entry.offset, oldLength) || oldLength < 0 ||
             !ReadTexturePath(entry.offset, oldLength, input, oldPath)) {
-            LogPrintf("Fatal error: Invalid texture offset in file \"%s\"!\n", source.c_str());
+            LogPrintf("Fatal error: Invalid texture offset in file \"%s\"!\n",
+                      ShownName(source).c_str());
             return RunFailed;
         }
         if (!tables.Note(entry.offset, oldLength, entry.path.size())) {

@@ -6,6 +6,7 @@
 #include "OrderedPool.h"
 #include "Paths.h"
 #include "RunEnd.h"
+#include "ShownName.h"
 #include "TreeWalk.h"
 #include "WorkerThread.h"
 
@@ -203,12 +204,12 @@ bool CTextureCheck::Gather() {
     std::vector<Failure> unlisted;
     if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure, &unlisted) ==
         TreeListing::Unreadable) {
-        LogPrintf("Folder \"%s\" could not be listed!\n", m_failure.path.c_str());
+        LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
         return false;
     }
     // A sub-folder that cannot be listed is passed over as a model that cannot be read is.
     for (const Failure& folder : unlisted) {
-        LogPrintf("Folder could not be listed: %s\n", folder.Text().c_str());
+        LogPrintf("Folder could not be listed: %s\n", ShownName(folder.Text()).c_str());
         ++m_summary.unreadable;
     }
     std::vector<std::string> archiveNames;
@@ -310,7 +311,7 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
 void CTextureCheck::Take(size_t index, ModelResult& result) {
     const CheckedModel& model = result.model;
     if (!model.error.empty()) {
-        LogPrintf("Model could not be read: %s\n", model.error.c_str());
+        LogPrintf("Model could not be read: %s\n", ShownName(model.error).c_str());
         ++m_summary.unreadable;
     } else {
         ++m_summary.models;

@@ -149,6 +149,34 @@ TEST_F(FolderBatchTest, ALineLoggedOnAnotherThreadDuringARunStaysInThatThreadsSi
     EXPECT_NE(runLog.find("sub/m139.nif\n"), std::string::npos) << runLog;
 }
 
+// A name can neither forge a line of the log nor move a terminal's cursor: its control bytes
+// show as \xHH, in the file's own lines and in the failure that names it.
+TEST(FolderBatchNamesTest, ControlBytesOfANameShowAsEscapes) {
+    CTempFolder folder;
+    const std::string cursor = "a\x1b[2J.nif";
+    const std::string forged = "b\nModels: 0; texture paths: 0.nif";
+    folder.Write("src/" + cursor, Filler(3) + Ref("textures\\a.dds") + Filler(2));
+    folder.Write("src/" + forged, "");
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = "out" + std::to_string(jobs);
+        ASSERT_EQ(::mkdir(folder.File(out).c_str(), 0755), 0);
+        CLogRecorder log;
+        BatchOptions options;
+        options.jobs = jobs;
+        EXPECT_EQ(RunFolderBatch(folder.File("src"), folder.File(out),
+                                 {{"textures\\", "tex\\", Beginning}}, options, nullptr),
+                  RunFailed);
+        EXPECT_EQ(log.Text(), "a\\x1B[2J.nif\n  textures\\a.dds => tex\\a.dds\n"
+                              "b\\x0AModels: 0; texture paths: 0.nif"
+                              "Fatal error: Faild to read file \"" +
+                                  folder.File("src") +
+                                  "/b\\x0AModels: 0; texture paths: 0.nif\"!\n");
+        // The file itself keeps its name.
+        EXPECT_TRUE(folder.Exists(out + "/" + cursor));
+    }
+}
+
 // A batch writing new files into a folder first removes the temporary names a killed writer
 // left there; a dry run removes nothing.
 TEST_F(FolderBatchTest, AWritingRunRemovesAbandonedTemporaryNames) {

@@ -169,6 +169,24 @@ TEST(TextureCheckTest, ASubFolderThatCannotBeListedIsPassedOver) {
         << log.Text();
 }
 
+// A model's name can neither forge a line of the check's log (its summary) nor move a
+// terminal's cursor: its control bytes show as \xHH.
+TEST(TextureCheckTest, ControlBytesOfANameShowAsEscapes) {
+    const CTempFolder folder;
+    folder.Write("meshes/evil\nModels: 0; texture paths: 0.\x1b[2J.nif", "");
+    const CLogRecorder log;
+    CheckSummary summary;
+    ASSERT_EQ(RunTextureCheck(folder.Path(), {1}, nullptr, nullptr, summary), RunDone);
+    EXPECT_EQ(log.Text(), "Model could not be read: " + folder.File("meshes") +
+                              "/evil\\x0AModels: 0; texture paths: 0.\\x1B[2J.nif: the file is "
+                              "empty\n"
+                              "Models: 0; texture paths: 0.\n"
+                              "Missing: 0; found loose: 0; found in archives: 0; found with "
+                              "\"textures\\\" in front: 0.\n"
+                              "Scans that ended early at a length field that was not valid: 0; "
+                              "models and archives that could not be read: 1.\n");
+}
+
 TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {
     const CTempFolder folder;
     datatree::Build(folder.Path());

@@ -198,34 +198,47 @@ TEST_F(FolderBatchTest, AWritingRunRemovesAbandonedTemporaryNames) {
 }
 
 // The steps before a run: the folder texts and the destination, created or, dry, only checked.
+// A folder that is not one, or cannot be made, gives the system's reason.
 TEST_F(FolderBatchTest, PreparingTheFolders) {
     CLogRecorder log;
     const std::string src = m_folder.File("src");
+    m_folder.Write("file", "not a folder");
     struct Case {
         std::string source;
         std::string dest;
         bool dryRun;
         bool prepared;
         std::string line;
+        std::string failure;
     };
     const std::vector<Case> cases = {
-        {"", "x", false, false, "No source directory specified!\n"},
+        {"", "x", false, false, "No source directory specified!\n", ""},
         {m_folder.File("none"), "x", false, false,
-         "Source directory \"" + m_folder.File("none") + "\" is not a directory!\n"},
-        {src, "", false, false, "No destination directory specified!\n"},
-        {src, src, false, true, ""},
+         "Source directory \"" + m_folder.File("none") + "\" is not a directory!\n",
+         m_folder.File("none") + ": No such file or directory"},
+        {src, "", false, false, "No destination directory specified!\n", ""},
+        {src, src, false, true, "", ""},
         {src, m_folder.File("dry"), true, true,
-         "Created directory \"" + m_folder.File("dry") + "\".\n"},
+         "Created directory \"" + m_folder.File("dry") + "\".\n", ""},
         {src, m_folder.File("a/b"), true, false,
-         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n"},
+         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n",
+         m_folder.File("a/b") + ": No such file or directory"},
+        {src, m_folder.File("a/b"), false, false,
+         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n",
+         m_folder.File("a/b") + ": No such file or directory"},
+        {src, m_folder.File("file"), false, false,
+         "Destination directory \"" + m_folder.File("file") + "\" could not be created!\n",
+         m_folder.File("file") + ": Not a directory"},
         {src, m_folder.File("made"), false, true,
-         "Created directory \"" + m_folder.File("made") + "\".\n"},
+         "Created directory \"" + m_folder.File("made") + "\".\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         log.Clear();
-        EXPECT_EQ(PrepareBatchFolders(c.source, c.dest, c.dryRun), c.prepared);
+        Failure failure;
+        EXPECT_EQ(PrepareBatchFolders(c.source, c.dest, c.dryRun, {}, &failure), c.prepared);
         EXPECT_EQ(log.Text(), c.line);
+        EXPECT_EQ(failure.Text(), c.failure);
     }
     EXPECT_FALSE(m_folder.Exists("dry"));
     EXPECT_TRUE(m_folder.Exists("made"));

@@ -202,8 +202,12 @@ TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {
     }
     const CLogRecorder log;
     CheckSummary summary;
-    EXPECT_EQ(RunTextureCheck(folder.File("absent"), {1}, nullptr, nullptr, summary), RunFailed);
+    // The run gives its failure for the front end's reason line.
+    Failure failure;
+    EXPECT_EQ(RunTextureCheck(folder.File("absent"), {1}, nullptr, nullptr, summary, &failure),
+              RunFailed);
     EXPECT_EQ(log.Text(), "Folder \"" + folder.File("absent") + "\" could not be listed!\n");
+    EXPECT_EQ(failure.Text(), folder.File("absent") + ": No such file or directory");
 }
 
 } // namespace

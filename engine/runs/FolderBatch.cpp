@@ -154,16 +154,18 @@ RunResult CBatchRun::Run() {
 
 void CBatchRun::StartWorkers(BatchParts& parts) {
     const auto total = static_cast<int32_t>(m_listing.names.size());
-    parts.pool.Start(m_options.jobs, [&]() -> COrderedPool<BatchFileWork>::MakeItem {
-        auto state =
-            std::make_shared<WorkerState>(m_pProgress, parts.pool, m_options.referencePause);
-        return [&parts, state, total](size_t index) {
-            auto work = std::make_unique<BatchFileWork>();
-            state->rewriter.SetFileCounters(static_cast<int32_t>(index), total);
-            parts.preparer.Ahead(index, *work, state->rewriter);
-            return work;
-        };
-    });
+    // Called on each worker as it starts, when this call may have returned.
+    parts.pool.Start(
+        m_options.jobs, [this, &parts, total]() -> COrderedPool<BatchFileWork>::MakeItem {
+            auto state =
+                std::make_shared<WorkerState>(m_pProgress, parts.pool, m_options.referencePause);
+            return [&parts, state, total](size_t index) {
+                auto work = std::make_unique<BatchFileWork>();
+                state->rewriter.SetFileCounters(static_cast<int32_t>(index), total);
+                parts.preparer.Ahead(index, *work, state->rewriter);
+                return work;
+            };
+        });
 }
 
 RunResult CBatchRun::RunFiles(BatchParts& parts) {

@@ -31,7 +31,8 @@ public:
     COrderedPoolCore& operator=(const COrderedPoolCore&) = delete;
 
     // Starts up to jobs workers; each calls worker() once, on its own thread, for what makes
-    // its items. Returns how many could be made.
+    // its items (so what worker refers to must outlive the pool, not only this call). Returns
+    // how many could be made.
     size_t Start(int jobs, const std::function<MakeItem()>& worker);
     // On the ordering thread: item index once a worker has made it; null when no worker did
     // (none runs, the pool has ended, or the worker left it to the ordering thread).

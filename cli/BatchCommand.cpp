@@ -2,7 +2,6 @@
 
 #include "CommandArgs.h"
 #include "CommandIo.h"
-#include "FailureReason.h"
 #include "Interrupt.h"
 #include "NewTexturePath.h"
 #include "TerminalProgress.h"
@@ -84,8 +83,9 @@ int RunBatch(const CommandArgs& args, const CommandContext& context) {
     std::FILE* err = context.err;
     CScopedLogSink log(out);
     BatchOptions options = request.options;
-    if (!PrepareBatchFolders(request.source, request.destination, options.dryRun)) {
-        ReportFailureReason(err);
+    Failure failure;
+    if (!PrepareBatchFolders(request.source, request.destination, options.dryRun, {}, &failure)) {
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     if (options.jobs == 0) {
@@ -98,16 +98,14 @@ int RunBatch(const CommandArgs& args, const CommandContext& context) {
         log.Sink().ShareTerminal(&line);
     }
     CLineObserver observer(line);
-    ClearFailureReason();
     const RunResult result = RunFolderBatch(request.source, request.destination, request.rules,
-                                            options, &progress, &observer);
+                                            options, &progress, &observer, &failure);
     line.Finish();
-    LogBatchEnd(result, options.dryRun);
     if (result == RunCancelled) {
         return StopExitStatus();
     }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     return kExitOk;

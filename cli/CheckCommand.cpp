@@ -1,6 +1,5 @@
 #include "CommandArgs.h"
 #include "CommandIo.h"
-#include "FailureReason.h"
 #include "FolderBatch.h"
 #include "GameDataPath.h"
 #include "Interrupt.h"
@@ -102,19 +101,17 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     CheckOptions options;
     options.jobs = DefaultBatchJobs();
     CheckSummary summary;
-    ClearFailureReason();
+    Failure failure;
     const RunResult result =
-        RunTextureCheck(request.dataDir, options, &progress, &printer, summary);
+        RunTextureCheck(request.dataDir, options, &progress, &printer, summary, &failure);
     line.Finish();
     if (result == RunCancelled) {
-        LogPrintf("\nAborted.\n");
         return StopExitStatus();
     }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
-    LogCheckSummary(summary);
     return summary.missing == 0 && summary.unreadable == 0 ? kExitOk : kExitFailed;
 }
 

@@ -1,7 +1,7 @@
 #include "CommandIo.h"
 
-#include "FailureReason.h"
 #include "Interrupt.h"
+#include "RunEnd.h"
 #include "ShownName.h"
 #include "TerminalProgress.h"
 
@@ -61,25 +61,20 @@ bool CInterruptProgress::OnProgress(int32_t, int32_t, float) {
     return !StopRequested();
 }
 
-void ReportFailureReason(std::FILE* err) {
-    if (const std::string reason = FailureReason(); !reason.empty()) {
-        PrintCliError(err, reason);
+void ReportFailure(std::FILE* err, const Failure& failure) {
+    if (!failure.Empty()) {
+        PrintCliError(err, failure.Text());
     }
 }
 
 int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err) {
+    LogSingleRunEnd(result);
     if (result == RunCancelled) {
-        LogPrintf("Aborted.\n");
         return StopExitStatus();
     }
-    if (result == RunFailed && !failure.Empty()) {
-        std::fprintf(err, "varnhold-cli: %s\n", failure.Text().c_str());
-        return kExitFailed;
-    }
     if (result == RunFailed) {
-        ReportFailureReason(err);
+        ReportFailure(err, failure);
         return kExitFailed;
     }
-    LogPrintf("Operation completed successfully.\n");
     return kExitOk;
 }

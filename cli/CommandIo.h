@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandSpec.h"
+#include "Failure.h"
 #include "Log.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
@@ -70,11 +71,11 @@ public:
     bool OnProgress(int32_t, int32_t, float) override;
 };
 
-// The log names no reason for some failures; standard error gets the system's.
-void ReportFailureReason(std::FILE* err);
+// The log names no reason for some failures; standard error gets the run's failure, which file
+// and what was wrong, when it has one.
+void ReportFailure(std::FILE* err, const Failure& failure);
 
-// The closing line of a single-file run, as the Single page writes it, and the exit status. A
+// The closing line of a single-file run (LogSingleRunEnd), and the exit status. A
 // run that got to its end succeeded, also when a signal came after its last progress report:
-// the destination has been replaced by then. A failed run's reason is the engine's failure, or
-// else the one the file reading or writing left.
+// the destination has been replaced by then.
 int FinishSingleRun(RunResult result, const Failure& failure, std::FILE* err);

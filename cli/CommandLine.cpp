@@ -4,7 +4,6 @@
 #include "CommandHelp.h"
 #include "CommandIo.h"
 #include "CommandTable.h"
-#include "FailureReason.h"
 #include "Version.h"
 
 #include <cerrno>
@@ -52,7 +51,6 @@ int RunArguments(const std::vector<std::string>& args, std::FILE* out, std::FILE
 
 int RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    ClearFailureReason();
     ResetOutputError();
     int status = kExitFailed;
     try {

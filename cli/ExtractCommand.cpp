@@ -1,7 +1,6 @@
 #include "ArchiveExtract.h"
 #include "CommandArgs.h"
 #include "CommandIo.h"
-#include "FailureReason.h"
 
 namespace {
 
@@ -12,9 +11,9 @@ int RunExtract(const CommandArgs& parsed, const CommandContext& context) {
     std::FILE* out = context.out;
     std::FILE* err = context.err;
     CScopedLogSink log(out);
-    ClearFailureReason();
-    if (!ExtractArchivedFile(args[0], args[1], args[2])) {
-        ReportFailureReason(err);
+    Failure failure;
+    if (!ExtractArchivedFile(args[0], args[1], args[2], &failure)) {
+        ReportFailure(err, failure);
         return kExitFailed;
     }
     return kExitOk;

@@ -38,7 +38,8 @@ int RunList(const CommandArgs& args, const CommandContext& context) {
     log.Sink().ShareTerminal(&line);
     CNifRewriter rewriter(&line);
     std::vector<TextureRef> table;
-    const RunResult result = rewriter.ListTextures(request.file, table);
+    Failure failure;
+    const RunResult result = rewriter.ListTextures(request.file, table, &failure);
     line.Finish();
     if (result == RunDone) {
         for (size_t i = 0; i < table.size(); ++i) {
@@ -54,7 +55,7 @@ int RunList(const CommandArgs& args, const CommandContext& context) {
             NoteOutputError(out);
         }
     }
-    return FinishSingleRun(result, rewriter.GetFailure(), err);
+    return FinishSingleRun(result, failure, err);
 }
 
 } // namespace

@@ -55,15 +55,15 @@ int RunReplace(const CommandArgs& args, const CommandContext& context) {
     std::vector<TextureRef> table;
     // The listing's own lines matter only when it does not succeed.
     log.Sink().Redirect(nullptr);
-    CNifRewriter lister(&line);
-    const RunResult listed = lister.ListTextures(request.source, table);
+    Failure failure;
+    const RunResult listed = CNifRewriter(&line).ListTextures(request.source, table, &failure);
     log.Sink().Redirect(out);
     if (listed != RunDone) {
         line.Finish();
         if (listed == RunFailed) {
             std::fputs(log.Sink().Kept().c_str(), err);
         }
-        return FinishSingleRun(listed, lister.GetFailure(), err);
+        return FinishSingleRun(listed, failure, err);
     }
     if (table.empty()) {
         LogPrintf("File has no external texture references!\n");
@@ -80,9 +80,10 @@ int RunReplace(const CommandArgs& args, const CommandContext& context) {
         table[index].path = path;
     }
     CNifRewriter rewriter(&line);
-    const RunResult result = rewriter.ReplaceTextures(request.source, request.destination, table);
+    const RunResult result =
+        rewriter.ReplaceTextures(request.source, request.destination, table, &failure);
     line.Finish();
-    return FinishSingleRun(result, rewriter.GetFailure(), err);
+    return FinishSingleRun(result, failure, err);
 }
 
 } // namespace

@@ -90,8 +90,9 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     CToolApp* app = ToolApp();
     app->m_bStopRequested = false;
     CRunChannel channel(app->m_bStopRequested);
+    // The run's lines reach the pane through the channel; what this thread logs meanwhile goes
+    // to the pane at once.
     ILogSink* pane = CurrentLogSink();
-    SetLogSink(&channel);
     const auto frame = [&] { show(channel.Deliver(pane)); };
     QEventLoop loop;
     QTimer frames;
@@ -99,6 +100,7 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     QObject::connect(&frames, &QTimer::timeout, &loop, frame);
     RunResult result = RunFailed;
     std::thread runner([&] {
+        const CThreadLogSink log(&channel);
         result = work(channel, channel);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -108,7 +110,6 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     runner.join();
     frames.stop();
     frame();
-    SetLogSink(pane);
     return result;
 }
 

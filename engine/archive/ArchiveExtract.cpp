@@ -1,7 +1,6 @@
 #include "ArchiveExtract.h"
 
 #include "BsaArchive.h"
-#include "FailureReason.h"
 #include "FileIo.h"
 #include "Log.h"
 #include "Paths.h"
@@ -13,9 +12,10 @@
 
 namespace {
 
-bool Fail(const std::string& path, const std::string& reason, const char* line,
-          const std::string& lineSubject) {
-    SetFailureReason(path, reason);
+bool Fail(Failure* failure, Failure why, const char* line, const std::string& lineSubject) {
+    if (failure != nullptr) {
+        *failure = std::move(why);
+    }
     LogPrintf(line, lineSubject.c_str());
     return false;
 }
@@ -23,13 +23,12 @@ bool Fail(const std::string& path, const std::string& reason, const char* line,
 } // namespace
 
 bool ExtractArchivedFile(const std::string& archive, const std::string& name,
-                         const std::string& destination) {
+                         const std::string& destination, Failure* failure) {
     CBsaArchive reader;
     std::string error;
     if (!reader.Open(archive, error)) {
-        SetFailureReason(archive, error.substr(archive.size() + 2));
-        LogPrintf("Archive \"%s\" could not be read!\n", archive.c_str());
-        return false;
+        return Fail(failure, Failure::Because(archive, error.substr(archive.size() + 2)),
+                    "Archive \"%s\" could not be read!\n", archive);
     }
     const std::string wanted = GameName(name);
     size_t index = 0;
@@ -37,31 +36,35 @@ bool ExtractArchivedFile(const std::string& archive, const std::string& name,
         ++index;
     }
     if (index == reader.Files().size()) {
-        return Fail(archive, "no file named " + name, "Archive \"%s\" has no such file!\n",
-                    archive);
+        return Fail(failure, Failure::Because(archive, "no file named " + name),
+                    "Archive \"%s\" has no such file!\n", archive);
     }
     // The caller asks before a file is replaced; here nothing that exists is written over.
     struct stat info {};
     if (::lstat(destination.c_str(), &info) == 0) {
-        return Fail(destination, "exists already; it is not overwritten",
+        return Fail(failure, Failure::Because(destination, "exists already; it is not overwritten"),
                     "Destination \"%s\" exists already!\n", destination);
     }
     CByteBuffer data(4096);
     if (!reader.Read(index, data, error)) {
-        SetFailureReason(archive, error.substr(archive.size() + 2));
-        LogPrintf("File \"%s\" could not be unpacked!\n", name.c_str());
-        return false;
+        return Fail(failure, Failure::Because(archive, error.substr(archive.size() + 2)),
+                    "File \"%s\" could not be unpacked!\n", name);
     }
     const std::filesystem::path parent = std::filesystem::path(destination).parent_path();
     std::error_code created;
     if (!parent.empty() && !std::filesystem::is_directory(parent, created)) {
         std::filesystem::create_directories(parent, created);
         if (created) {
-            return Fail(parent.string(), created.message(),
+            return Fail(failure, Failure::Because(parent.string(), created.message()),
                         "Destination folder \"%s\" could not be created!\n", parent.string());
         }
     }
-    if (!WriteWholeFile(destination, data)) {
+    Failure written;
+    if (!WriteWholeFile(destination, data, written)) {
+        LogFileFailure(written);
+        if (failure != nullptr) {
+            *failure = written;
+        }
         return false;
     }
     LogPrintf("Extracted \"%s\" to \"%s\".\n", reader.Files()[index].name.c_str(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <string>
 
 // Writes the file name of the archive (names compared as the game compares them) to
@@ -7,9 +9,9 @@
 // over an existing entry: a model in an archive becomes a loose file that can be rewritten in
 // place. False when the archive cannot be read, has no such file or the file cannot be
 // unpacked, when destination exists already, or when writing fails; the failure is logged and
-// its reason set.
+// given in failure, when given.
 bool ExtractArchivedFile(const std::string& archive, const std::string& name,
-                         const std::string& destination);
+                         const std::string& destination, Failure* failure = nullptr);
 
 // Where an archived file goes as a loose file: its name under dataDir, with '/' for '\'.
 // Empty for a name that would lead elsewhere (an empty, "." or ".." part, a leading separator,

@@ -6,7 +6,7 @@
 
 namespace {
 
-ILogSink* g_pLogSink = nullptr;
+thread_local ILogSink* t_pLogSink = nullptr;
 
 void FormatTo(void (ILogSink::*append)(const char*), const char* format, va_list args) {
     char text[4096];
@@ -18,28 +18,28 @@ void FormatTo(void (ILogSink::*append)(const char*), const char* format, va_list
         std::string longText(static_cast<size_t>(needed) + 1, '\0');
         std::vsnprintf(longText.data(), longText.size(), format, again);
         va_end(again);
-        (g_pLogSink->*append)(longText.c_str());
+        (t_pLogSink->*append)(longText.c_str());
         return;
     }
     va_end(again);
     if (needed >= 0) {
-        (g_pLogSink->*append)(text);
+        (t_pLogSink->*append)(text);
     }
 }
 
 } // namespace
 
 ILogSink* SetLogSink(ILogSink* sink) {
-    g_pLogSink = sink;
+    t_pLogSink = sink;
     return sink;
 }
 
 ILogSink* CurrentLogSink() {
-    return g_pLogSink;
+    return t_pLogSink;
 }
 
 void LogPrintf(const char* format, ...) {
-    if (g_pLogSink == nullptr) {
+    if (t_pLogSink == nullptr) {
         return;
     }
     va_list args;
@@ -49,7 +49,7 @@ void LogPrintf(const char* format, ...) {
 }
 
 void LogTexturePrintf(const char* format, ...) {
-    if (g_pLogSink == nullptr) {
+    if (t_pLogSink == nullptr) {
         return;
     }
     va_list args;
@@ -59,8 +59,8 @@ void LogTexturePrintf(const char* format, ...) {
 }
 
 void ClearLog() {
-    if (g_pLogSink != nullptr) {
-        g_pLogSink->Clear();
+    if (t_pLogSink != nullptr) {
+        t_pLogSink->Clear();
     }
 }
 

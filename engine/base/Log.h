@@ -2,8 +2,10 @@
 
 #include <string>
 
-// The process-wide log channel. Every message carries its own line end; a line may be built
-// from several calls.
+// The log channel. Every message carries its own line end; a line may be built from several
+// calls. Each thread logs to a sink of its own, given to it by whoever starts the thread, so
+// that the lines of a run never mix with what another thread logs meanwhile; a thread that was
+// given none logs nothing.
 class ILogSink {
 public:
     virtual void Append(const char* text) = 0;
@@ -16,15 +18,28 @@ protected:
     ~ILogSink() = default;
 };
 
-// Installs the sink that receives every later log call and returns it.
+// Installs the sink that receives every later log call of the calling thread and returns it.
 ILogSink* SetLogSink(ILogSink* sink);
-// The sink installed now, or null.
+// The calling thread's sink, or null.
 ILogSink* CurrentLogSink();
+
+// Gives the calling thread a sink while it lives, then the one it had before.
+class CThreadLogSink {
+public:
+    explicit CThreadLogSink(ILogSink* sink) : m_pPrevious(CurrentLogSink()) { SetLogSink(sink); }
+    ~CThreadLogSink() { SetLogSink(m_pPrevious); }
+    CThreadLogSink(const CThreadLogSink&) = delete;
+    CThreadLogSink& operator=(const CThreadLogSink&) = delete;
+
+private:
+    ILogSink* m_pPrevious;
+};
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-// Formats like printf and hands the whole text to the sink; does nothing while none is installed.
+// Formats like printf and hands the whole text to the calling thread's sink; does nothing while
+// the thread has none.
 void LogPrintf(const char* format, ...);
 
 #if defined(__GNUC__)

@@ -21,7 +21,6 @@ public:
     void Hold();
     // The signals that came meanwhile are taken now.
     void Release();
-    bool Held() const { return m_bHeld; }
 
 private:
     bool m_bHeld = false;

@@ -1,7 +1,5 @@
 #include "Directory.h"
 
-#include "FailureReason.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +16,7 @@ CDirectory::CDirectory(const std::string& path, bool followLink) {
         }
     }
     if (m_pDir == nullptr) {
-        SetFailureError(path, errno);
+        m_error = errno;
     }
 }
 

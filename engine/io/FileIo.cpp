@@ -1,10 +1,10 @@
 #include "FileIo.h"
 
-#include "FailureReason.h"
 #include "FileCalls.h"
 #include "FileDescriptor.h"
 #include "Log.h"
 #include "Paths.h"
+#include "ShownName.h"
 #include "SignalHold.h"
 
 #include <algorithm>
@@ -183,6 +183,7 @@ struct Replacement {
     size_t count;
     FileIdentity* written;
     CSignalHold& hold; // taken before the file takes the destination's name, and kept
+    Failure& failure;  // why it failed
 };
 
 // Writes every piece of the replacement; the pieces themselves stay as they are.
@@ -191,8 +192,11 @@ bool WritePieces(int fd, const Replacement& r) {
     return WriteVectorFully(fd, pieces.data(), pieces.size());
 }
 
-FileReplaceResult Failed(FileReplaceResult result, const std::string& path, int error) {
-    SetFailureError(path, error);
+FileReplaceResult Failed(FileReplaceResult result, const std::string& path, int error,
+                         Failure& failure) {
+    failure = Failure::System(path, error,
+                              result == FileReplaceResult::CannotOpen ? Failure::Step::Create
+                                                                      : Failure::Step::Write);
     return result;
 }
 
@@ -208,13 +212,13 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
             return UnnamedOutcome::Unsupported;
         }
-        result = Failed(FileReplaceResult::CannotOpen, r.path, errno);
+        result = Failed(FileReplaceResult::CannotOpen, r.path, errno, r.failure);
         return UnnamedOutcome::Done;
     }
     // Its lock tells a later run that the name it may get for an instant is not abandoned.
     if (::flock(file.Get(), LOCK_EX) != 0 || !PrepareFile(file.Get(), r.old) ||
         !WritePieces(file.Get(), r) || !NoteIdentity(file.Get(), r.written)) {
-        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno, r.failure);
         return UnnamedOutcome::Done;
     }
     result = FileReplaceResult::Replaced;
@@ -248,11 +252,11 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
             r.hold.Release();
             return UnnamedOutcome::Unsupported;
         }
-        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno, r.failure);
     }
     // A local file system reports write errors at write; a close failing now still counts.
     if (::close(file.Release()) != 0 && result == FileReplaceResult::Replaced) {
-        result = Failed(FileReplaceResult::CannotWrite, r.path, errno);
+        result = Failed(FileReplaceResult::CannotWrite, r.path, errno, r.failure);
     }
     return UnnamedOutcome::Done;
 }
@@ -293,7 +297,7 @@ FileReplaceResult WriteNamed(const Replacement& r) {
     std::unique_ptr<CPendingName> pending;
     CFileDescriptor file(CreateNamedTemporary(r, temp, pending));
     if (file.Get() < 0) {
-        return Failed(FileReplaceResult::CannotOpen, r.path, errno);
+        return Failed(FileReplaceResult::CannotOpen, r.path, errno, r.failure);
     }
     bool written = PrepareFile(file.Get(), r.old) && WritePieces(file.Get(), r) &&
                    NoteIdentity(file.Get(), r.written);
@@ -313,7 +317,7 @@ FileReplaceResult WriteNamed(const Replacement& r) {
         error = errno;
     }
     if (!written) {
-        return Failed(FileReplaceResult::CannotWrite, r.path, error);
+        return Failed(FileReplaceResult::CannotWrite, r.path, error, r.failure);
     }
     return FileReplaceResult::Replaced;
 }
@@ -374,17 +378,36 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     return true;
 }
 
-void LogOutOfMemory(const std::string& path) {
-    LogPrintf("Fatal error: not enough memory for file \"%s\"!\n", path.c_str());
-    SetFailureReason(path, "not enough memory");
+void LogFileFailure(const Failure& failure) {
+    const std::string shown = ShownName(failure.path);
+    const char* path = shown.c_str();
+    switch (failure.step) {
+    case Failure::Step::Open:
+        LogPrintf("Could not open file \"%s\"!\n", path);
+        break;
+    case Failure::Step::Read:
+        LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path);
+        break;
+    case Failure::Step::Create:
+        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path);
+        break;
+    case Failure::Step::Write:
+        LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", path);
+        break;
+    case Failure::Step::Memory:
+        LogPrintf("Fatal error: not enough memory for file \"%s\"!\n", path);
+        break;
+    case Failure::Step::Other:
+    case Failure::Step::List:
+        break;
+    }
 }
 
-bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
+bool ReadWholeFile(const std::string& path, CByteBuffer& buffer, Failure& failure) {
     // Non-blocking, so that a pipe named like a model cannot stall the run at open.
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
-        SetFailureError(path, errno);
-        LogPrintf("Could not open file \"%s\"!\n", path.c_str());
+        failure = Failure::System(path, errno, Failure::Step::Open);
         return false;
     }
     struct stat info {};
@@ -401,59 +424,62 @@ bool ReadWholeFile(const std::string& path, CByteBuffer& buffer) {
         problem = "the file is larger than 4294967295 bytes";
     }
     if (problem != nullptr) {
-        SetFailureReason(path, problem);
-        LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path.c_str());
+        failure = Failure::Because(path, problem, Failure::Step::Read);
         return false;
     }
     const auto size = static_cast<uint32_t>(info.st_size);
     if (!buffer.Resize(size)) {
-        LogOutOfMemory(path);
+        failure = Failure::OutOfMemory(path);
         return false;
     }
     if (!ReadFully(file.Get(), buffer.GetData(), size)) {
-        SetFailureReason(path, errno != 0 ? std::strerror(errno)
-                                          : "the file got shorter while it was read");
-        LogPrintf("Fatal error: Faild to read file \"%s\"!\n", path.c_str());
+        failure = Failure::Because(
+            path, errno != 0 ? std::strerror(errno) : "the file got shorter while it was read",
+            Failure::Step::Read);
         return false;
     }
     return true;
 }
 
 FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
-                                      FileIdentity* written, TemporaryFile temporary) {
+                                      FileIdentity* written, TemporaryFile temporary,
+                                      Failure* failure) {
     const iovec whole{const_cast<uint8_t*>(data), size};
-    return ReplaceFileContents(path, &whole, 1, written, temporary);
+    return ReplaceFileContents(path, &whole, 1, written, temporary, nullptr, failure);
 }
 
 FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* pieces, size_t count,
                                       FileIdentity* written, TemporaryFile temporary,
-                                      CSignalHold* hold) {
+                                      CSignalHold* hold, Failure* failure) {
+    Failure ownFailure;
+    Failure& why = failure != nullptr ? *failure : ownFailure;
     struct stat old {};
     bool exists = false;
     std::string target;
     if (!ResolveWriteTarget(path, target, old, exists)) {
-        return Failed(FileReplaceResult::CannotOpen, path, errno);
+        return Failed(FileReplaceResult::CannotOpen, path, errno, why);
     }
     // What could not be opened for writing in place is not replaced either, nor is anything
     // but a regular file (a device or a pipe named like a model).
     const std::string name = target.substr(target.rfind('/') + 1);
     if (name.empty() || (exists && !S_ISREG(old.st_mode))) {
         return Failed(FileReplaceResult::CannotOpen, path,
-                      exists && S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+                      exists && S_ISDIR(old.st_mode) ? EISDIR : EINVAL, why);
     }
     if (exists && ::access(target.c_str(), W_OK) != 0) {
-        return Failed(FileReplaceResult::CannotOpen, path, errno);
+        return Failed(FileReplaceResult::CannotOpen, path, errno, why);
     }
     // Everything from here on is relative to the folder, so that only the folder's path, not
     // the destination's with a temporary name, must stay within the system's path limit.
     CFileDescriptor folder(::open(ParentFolder(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
-        return Failed(FileReplaceResult::CannotOpen, path, errno);
+        return Failed(FileReplaceResult::CannotOpen, path, errno, why);
     }
     PrepareFolderForWrites(folder.Get());
     CSignalHold ownHold;
     const Replacement replacement{path,   folder.Get(), name,    exists ? &old : nullptr,
-                                  pieces, count,        written, hold != nullptr ? *hold : ownHold};
+                                  pieces, count,        written, hold != nullptr ? *hold : ownHold,
+                                  why};
     FileReplaceResult result = FileReplaceResult::CannotWrite;
     if (temporary == TemporaryFile::UnnamedWherePossible &&
         WriteUnnamed(replacement, result) == UnnamedOutcome::Done) {
@@ -462,24 +488,14 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* piec
     return WriteNamed(replacement);
 }
 
-bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, FileIdentity* written,
-                    CSignalHold* hold) {
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, Failure& failure,
+                    FileIdentity* written, CSignalHold* hold) {
     const iovec whole{const_cast<uint8_t*>(buffer.GetData()), buffer.GetLength()};
-    return WriteWholeFile(path, &whole, 1, written, hold);
+    return WriteWholeFile(path, &whole, 1, failure, written, hold);
 }
 
-bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count,
+bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count, Failure& failure,
                     FileIdentity* written, CSignalHold* hold) {
-    switch (ReplaceFileContents(path, pieces, count, written, TemporaryFile::UnnamedWherePossible,
-                                hold)) {
-    case FileReplaceResult::Replaced:
-        return true;
-    case FileReplaceResult::CannotOpen:
-        LogPrintf("Fatal error: could not open output file \"%s\"!\n", path.c_str());
-        return false;
-    case FileReplaceResult::CannotWrite:
-        break;
-    }
-    LogPrintf("Fatal error: could write output file \"%s\"! Disk full?\n", path.c_str());
-    return false;
+    return ReplaceFileContents(path, pieces, count, written, TemporaryFile::UnnamedWherePossible,
+                               hold, &failure) == FileReplaceResult::Replaced;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteBuffer.h"
+#include "Failure.h"
 
 #include <compare>
 #include <cstddef>
@@ -24,24 +25,26 @@ inline FileIdentity IdentityOf(const struct stat& info) {
 // The identity of the file path leads to, through links; false when there is none.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
-// Reads the whole file into buffer. Failures are logged: a file that cannot be opened, one
-// that is empty, not a regular file, larger than 32 bits can count, or cannot be read in full,
-// and a file the memory cannot hold.
-bool ReadWholeFile(const std::string& path, CByteBuffer& buffer);
+// Reads the whole file into buffer. False, with failure saying why, for a file that cannot be
+// opened (Step::Open), one that is empty, not a regular file, larger than 32 bits can count or
+// cannot be read in full (Step::Read), and a file the memory cannot hold (Step::Memory).
+bool ReadWholeFile(const std::string& path, CByteBuffer& buffer, Failure& failure);
 
-// Logs that the memory could not hold what the file at path needs.
-void LogOutOfMemory(const std::string& path);
+// The line a run logs for a failure of the reads and writes of this file: "Could not open
+// file", "Faild to read file", "could not open output file", "could write output file" or the
+// memory's line, by the failure's step; nothing for another step, whose line is the caller's.
+void LogFileFailure(const Failure& failure);
 
 class CSignalHold;
 
-// Writes the buffer's bytes as the whole content of path, as ReplaceFileContents does, and logs
-// a failure. written, when given, receives the identity of the file written; hold, when given,
-// is taken before the file takes its name and left held, so that the caller's log line comes
-// before any stop signal.
-bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer,
+// Writes the buffer's bytes as the whole content of path, as ReplaceFileContents does. False,
+// with failure saying why (Step::Create or Step::Write). written, when given, receives the
+// identity of the file written; hold, when given, is taken before the file takes its name and
+// left held, so that the caller's log line comes before any stop signal.
+bool WriteWholeFile(const std::string& path, const CByteBuffer& buffer, Failure& failure,
                     FileIdentity* written = nullptr, CSignalHold* hold = nullptr);
 // The same with the bytes given as pieces, written in turn without being put together.
-bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count,
+bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count, Failure& failure,
                     FileIdentity* written = nullptr, CSignalHold* hold = nullptr);
 
 enum class FileReplaceResult {
@@ -55,7 +58,7 @@ enum class TemporaryFile {
     Named                 // always a named one, as on file systems without unnamed files
 };
 
-// Replaces the content of path with size bytes, without logging. The bytes go to a temporary
+// Replaces the content of path with size bytes. The bytes go to a temporary
 // file in the destination's folder, which takes the destination's name only once every byte is
 // written, so a failed or stopped write never destroys the previous content, also when the
 // destination is the file that was read. Where the file system allows it the temporary file has
@@ -66,13 +69,14 @@ enum class TemporaryFile {
 //
 // A temporary file is locked by its writer for as long as the writer lives; the first write of
 // a process into a folder takes away the temporary names there whose writer is gone (killed).
-FileReplaceResult
-ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
-                    FileIdentity* written = nullptr,
-                    TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
+// failure, when given, receives why it failed.
+FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* data, size_t size,
+                                      FileIdentity* written = nullptr,
+                                      TemporaryFile temporary = TemporaryFile::UnnamedWherePossible,
+                                      Failure* failure = nullptr);
 FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* pieces, size_t count,
                                       FileIdentity* written, TemporaryFile temporary,
-                                      CSignalHold* hold = nullptr);
+                                      CSignalHold* hold = nullptr, Failure* failure = nullptr);
 
 // Takes away, once per folder until the next forgetting, the temporary names in the folder
 // open as folder whose writer is gone. Every writer into a folder calls it before its first

@@ -14,9 +14,20 @@ bool HasNifExtension(std::string_view name) {
     return HasExtension(name, ".nif");
 }
 
-bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {
+namespace {
+
+void NoteListingFailure(const std::string& folder, const CDirectory& dir, Failure* failure) {
+    if (failure != nullptr) {
+        *failure = Failure::System(folder, dir.Error(), Failure::Step::List);
+    }
+}
+
+} // namespace
+
+bool ListNifFiles(const std::string& folder, std::vector<std::string>& names, Failure* failure) {
     CDirectory dir(folder);
     if (dir.Get() == nullptr) {
+        NoteListingFailure(folder, dir, failure);
         return false;
     }
     std::vector<std::string> found;
@@ -33,8 +44,13 @@ bool ListNifFiles(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
-bool IsDirectory(const std::string& path) {
-    return CDirectory(path).Get() != nullptr;
+bool IsDirectory(const std::string& path, Failure* failure) {
+    const CDirectory dir(path);
+    if (dir.Get() == nullptr) {
+        NoteListingFailure(path, dir, failure);
+        return false;
+    }
+    return true;
 }
 
 std::string ParentFolder(const std::string& path) {

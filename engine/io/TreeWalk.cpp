@@ -1,7 +1,6 @@
 #include "TreeWalk.h"
 
 #include "Directory.h"
-#include "FailureReason.h"
 #include "Paths.h"
 
 #include <algorithm>
@@ -14,25 +13,37 @@
 
 TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
                          bool (*keep)(std::string_view name), std::vector<std::string>& paths,
-                         std::string& unreadable) {
+                         Failure& failure, std::vector<Failure>* passedOver) {
     std::vector<std::string> found;
     std::vector<std::string> pending{""}; // folders to list, relative to root
+    // A sub-folder that cannot be listed ends the walk, or is passed over when the caller says
+    // so; the root ends it always.
+    const auto unreadable = [&](const std::string& relative, const std::string& folder, int error) {
+        Failure why = Failure::System(folder, error, Failure::Step::List);
+        if (relative.empty() || passedOver == nullptr) {
+            failure = std::move(why);
+            return true;
+        }
+        passedOver->push_back(std::move(why));
+        return false;
+    };
     while (!pending.empty()) {
         const std::string relative = std::move(pending.back());
         pending.pop_back();
         const std::string folder = relative.empty() ? root : JoinPath(root, relative);
-        const CDirectory dir(folder, false);
+        // The folder named is followed when it is a link; the links below it are not.
+        const CDirectory dir(folder, relative.empty());
         if (dir.Get() == nullptr) {
-            unreadable = folder;
-            return TreeListing::Unreadable;
+            if (unreadable(relative, folder, dir.Error())) {
+                return TreeListing::Unreadable;
+            }
+            continue;
         }
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(dir.Get());
             if (entry == nullptr) {
-                if (errno != 0) {
-                    SetFailureError(folder, errno);
-                    unreadable = folder;
+                if (errno != 0 && unreadable(relative, folder, errno)) {
                     return TreeListing::Unreadable;
                 }
                 break;
@@ -73,6 +84,10 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             found.push_back(path);
         }
     }
+    if (passedOver != nullptr) {
+        std::sort(passedOver->begin(), passedOver->end(),
+                  [](const Failure& a, const Failure& b) { return a.path < b.path; });
+    }
     if (found.empty()) {
         return TreeListing::Empty;
     }
@@ -82,6 +97,6 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
 }
 
 TreeListing ListNifTree(const std::string& root, const FileIdentity* skip,
-                        std::vector<std::string>& paths, std::string& unreadable) {
-    return ListFileTree(root, skip, HasNifExtension, paths, unreadable);
+                        std::vector<std::string>& paths, Failure& failure) {
+    return ListFileTree(root, skip, HasNifExtension, paths, failure);
 }

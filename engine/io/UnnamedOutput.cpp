@@ -18,11 +18,6 @@ void CUnnamedOutput::Drop() {
     }
 }
 
-bool CUnnamedOutput::Write(int at, const std::string& folder, const uint8_t* data, size_t size) {
-    iovec whole{const_cast<uint8_t*>(data), size};
-    return Write(at, folder, &whole, 1);
-}
-
 bool CUnnamedOutput::Write(int at, const std::string& folder, iovec* pieces, size_t count) {
     Drop();
     // 0666 under the umask, as a file created by name would get.

@@ -18,11 +18,10 @@ public:
     CUnnamedOutput(const CUnnamedOutput&) = delete;
     CUnnamedOutput& operator=(const CUnnamedOutput&) = delete;
 
-    // Writes the bytes to a new unnamed file in the folder that path names, relative to the
-    // folder descriptor at (or AT_FDCWD), with the mode a new file gets. False, leaving nothing,
-    // where the file system has no unnamed files or a step fails.
-    bool Write(int at, const std::string& folder, const uint8_t* data, size_t size);
-    // The same with the bytes given as pieces, written in turn; the pieces are used up.
+    // Writes the bytes, given as pieces written in turn (and used up on the way), to a new
+    // unnamed file in the folder that path names, relative to the folder descriptor at (or
+    // AT_FDCWD), with the mode a new file gets. False, leaving nothing, where the file system
+    // has no unnamed files or a step fails.
     bool Write(int at, const std::string& folder, iovec* pieces, size_t count);
     bool Written() const { return m_fd >= 0; }
 

@@ -1,7 +1,6 @@
 #include "VirtualData.h"
 
 #include "AsciiCase.h"
-#include "FailureReason.h"
 #include "Paths.h"
 #include "TreeWalk.h"
 
@@ -58,20 +57,12 @@ void ListLayer(const DataLayer& layer, Listing& listing) {
             return;
         }
     }
-    ClearFailureReason();
-    std::string unreadable;
-    if (ListFileTree(root, nullptr, nullptr, listing.paths, unreadable) !=
-        TreeListing::Unreadable) {
+    Failure failure;
+    if (ListFileTree(root, nullptr, nullptr, listing.paths, failure) != TreeListing::Unreadable) {
         return;
     }
-    // The walk leaves "FOLDER: reason" behind; the reason alone goes with the folder.
-    std::string_view reason = FailureReason();
-    if (const std::string lead = unreadable + ": "; reason.starts_with(lead)) {
-        reason.remove_prefix(lead.size());
-    }
     listing.failed = true;
-    listing.failure =
-        Failure::Because(unreadable, reason.empty() ? "could not be listed" : std::string(reason));
+    listing.failure = std::move(failure);
     listing.paths.clear();
 }
 

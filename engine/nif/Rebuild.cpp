@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "HeaderTables.h"
 #include "Log.h"
+#include "ShownName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -166,17 +167,21 @@ RebuildResult RebuildPieces(const CByteBuffer& input, IReferenceSource& source,
 Failure LogRebuildFailure(const std::string& path, const RebuildResult& result) {
     switch (result.end) {
     case RebuildEnd::InvalidEntry:
-        LogPrintf("Fatal error: Invalid texture offset in file \"%s\"!\n", path.c_str());
+        LogPrintf("Fatal error: Invalid texture offset in file \"%s\"!\n", ShownName(path).c_str());
         return {};
     case RebuildEnd::HeaderRefused:
-        LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n", path.c_str());
+        LogPrintf("Fatal error: the header of \"%s\" cannot be kept valid!\n",
+                  ShownName(path).c_str());
         return Failure::Because(path, result.problem);
     case RebuildEnd::TooLarge:
-        LogPrintf("Fatal error: rewriting \"%s\" would make it too large!\n", path.c_str());
+        LogPrintf("Fatal error: rewriting \"%s\" would make it too large!\n",
+                  ShownName(path).c_str());
         return Failure::Because(path, result.problem);
-    case RebuildEnd::OutOfMemory:
-        LogOutOfMemory(path);
-        return Failure::Because(path, "not enough memory");
+    case RebuildEnd::OutOfMemory: {
+        Failure failure = Failure::OutOfMemory(path);
+        LogFileFailure(failure);
+        return failure;
+    }
     case RebuildEnd::Complete:
     case RebuildEnd::SearchStopped:
     case RebuildEnd::Stopped:

@@ -1,33 +1,16 @@
 #pragma once
 
+#include "BatchOptions.h"
+#include "Failure.h"
+#include "OrderedPool.h" // DefaultBatchJobs, the front ends' number of jobs
 #include "ProgressSink.h"
 #include "ReplacementRule.h"
 #include "RunResult.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-// Bytes of files in flight (read, rebuilt, not yet written) that the workers of a parallel run
-// may hold together; the file whose turn it is to be written may always go beyond it, so peak
-// memory stays within about twice the largest file plus this.
-inline constexpr uint64_t kBatchMemoryBudget = 64ull << 20;
-
-// The most worker threads a batch takes.
-inline constexpr int kMaxBatchJobs = 64;
-
-struct BatchOptions {
-    bool onlyModified = false; // files in which no rule matched are not written
-    bool recursive = false;    // the sub-folders' files too, under the same relative paths
-    bool dryRun = false;       // everything but writing and creating
-    int jobs = 1;              // worker threads; 1 runs every step on the calling thread
-    uint64_t memoryBudget = kBatchMemoryBudget;
-    // The pause after each rewritten reference, in each file's rebuild; files rebuilt side by
-    // side pause side by side.
-    std::chrono::milliseconds referencePause{0};
-};
 
 // What a batch tells besides its log and its progress: which file has its turn to be written,
 // and when it is done. Called on the thread that runs the batch, in log order.
@@ -42,16 +25,13 @@ protected:
     ~IBatchObserver() = default;
 };
 
-// The online processors this process may run on, at most 6: more threads than that only
-// contend for the destination folder.
-int DefaultBatchJobs();
-
 // The checks a front end makes before a folder batch, with their log lines: the folder texts,
 // and a missing destination created (one level; in a dry run only checked that it could be).
 // mayCreate is asked first, when given; a no ends the checks without a line. False when the
-// run cannot start.
+// run cannot start; failure, when given, then says why where the system said why.
 bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destinationDir,
-                         bool dryRun, const std::function<bool()>& mayCreate = {});
+                         bool dryRun, const std::function<bool()>& mayCreate = {},
+                         Failure* failure = nullptr);
 
 // The folder batch, of the window and of the command line. Lists the *.nif files of sourceDir
 // (with options.recursive those of every sub-folder too) in byte order of their relative paths,
@@ -67,16 +47,14 @@ bool PrepareBatchFolders(const std::string& sourceDir, const std::string& destin
 // fails has written exactly the files it logged. Each file is written at most once: a name
 // that leads to a file the run has written already is logged and passed over.
 //
-// The lines go to the log sink installed when the call begins, which is installed again when
-// it returns. progress (may be null) gets (0, n, 0.0) once the files are listed, the reports
+// The lines go to the calling thread's log sink and end with the batch's closing lines
+// (LogBatchEnd). progress (may be null) gets (0, n, 0.0) once the files are listed, the reports
 // of the file whose turn it is as (k, n, fraction), and (k, n, 0.0) once file k is done; with
 // more than one job it is also called from the worker of the file whose turn it is, so it must
-// be callable from any thread. observer (may be null) is told of each file's turn.
+// be callable from any thread. observer (may be null) is told of each file's turn. failure,
+// when given, receives why a failed run failed (the file that failed and what was wrong), and
+// is empty after any other run.
 RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destinationDir,
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
-                         IProgressSink* progress, IBatchObserver* observer = nullptr);
-
-// The closing lines of a folder batch, written after it returns: "\nAborted.\n" after a stop,
-// "Operation completed successfully.\n" after a run that completed, nothing more after a
-// failure; a dry run then adds "Dry run: nothing written.\n" whatever the result.
-void LogBatchEnd(RunResult result, bool dryRun);
+                         IProgressSink* progress, IBatchObserver* observer = nullptr,
+                         Failure* failure = nullptr);

@@ -10,15 +10,23 @@
 
 namespace {
 
-// Runs one operation; memory that runs out inside it fails the operation for path. The one
-// place of a run where that is caught.
-template <typename Operation> RunResult FailingOnMemory(const std::string& path, Operation run) {
+// Runs one operation, which leaves why it failed in why; memory that runs out inside it fails
+// the operation for path, the one place of a run where that is caught. failure, when given,
+// receives why.
+template <typename Operation>
+RunResult FailingOnMemory(const std::string& path, Failure& why, Failure* failure, Operation run) {
+    why = {};
+    RunResult result = RunFailed;
     try {
-        return run();
+        result = run();
     } catch (const std::bad_alloc&) {
-        LogOutOfMemory(path);
-        return RunFailed;
+        why = Failure::OutOfMemory(path);
+        LogFileFailure(why);
     }
+    if (failure != nullptr) {
+        *failure = why;
+    }
+    return result;
 }
 
 } // namespace
@@ -51,17 +59,19 @@ CByteBuffer* CNifRewriter::RewriteBuffer(const CByteBuffer& input, CByteBuffer& 
 }
 
 RunResult CNifRewriter::ProcessFile(const std::string& source, const std::string& destination,
-                                    const std::vector<ReplacementRule>& rules, bool onlyModified) {
-    m_failure = {};
-    return FailingOnMemory(
-        source, [&] { return ProcessFileInMemory(source, destination, rules, onlyModified); });
+                                    const std::vector<ReplacementRule>& rules, bool onlyModified,
+                                    Failure* failure) {
+    return FailingOnMemory(source, m_failure, failure, [&] {
+        return ProcessFileInMemory(source, destination, rules, onlyModified);
+    });
 }
 
 RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
                                             const std::string& destination,
                                             const std::vector<ReplacementRule>& rules,
                                             bool onlyModified) {
-    if (!ReadWholeFile(source, m_input)) {
+    if (!ReadWholeFile(source, m_input, m_failure)) {
+        LogFileFailure(m_failure);
         return RunFailed;
     }
     // The file goes out in pieces from the input and the new references: no rebuilt copy.
@@ -75,8 +85,18 @@ RunResult CNifRewriter::ProcessFileInMemory(const std::string& source,
     if (outcome == RunCancelled || (outcome == RunDone && onlyModified)) {
         return outcome;
     }
-    const std::vector<iovec> vectors = PieceVectors(pieces, m_input, m_references);
-    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? outcome : RunFailed;
+    return WriteOutput(destination, pieces, m_input, m_references) ? outcome : RunFailed;
+}
+
+bool CNifRewriter::WriteOutput(const std::string& destination,
+                               const std::vector<RewritePiece>& pieces, const CByteBuffer& input,
+                               const CByteBuffer& references) {
+    const std::vector<iovec> vectors = PieceVectors(pieces, input, references);
+    if (!WriteWholeFile(destination, vectors.data(), vectors.size(), m_failure)) {
+        LogFileFailure(m_failure);
+        return false;
+    }
+    return true;
 }
 
 RunResult CNifRewriter::ProcessFolder(const std::string& sourceDir,
@@ -95,16 +115,18 @@ RunResult CNifRewriter::ReadForSingleRun(const std::string& path, CByteBuffer& b
     if (!m_progress.Report(0.0f)) {
         return RunCancelled;
     }
-    if (!ReadWholeFile(path, buffer)) {
+    if (!ReadWholeFile(path, buffer, m_failure)) {
+        LogFileFailure(m_failure);
         return RunFailed;
     }
     LogPrintf("%s", phaseLine);
     return m_progress.Report(0.0f) ? RunDone : RunCancelled;
 }
 
-RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table) {
-    m_failure = {};
-    return FailingOnMemory(path, [&] { return ListTexturesInMemory(path, table); });
+RunResult CNifRewriter::ListTextures(std::string path, std::vector<TextureRef>& table,
+                                     Failure* failure) {
+    return FailingOnMemory(path, m_failure, failure,
+                           [&] { return ListTexturesInMemory(path, table); });
 }
 
 RunResult CNifRewriter::ListTexturesInMemory(const std::string& path,
@@ -135,9 +157,8 @@ TextureScanEnd CNifRewriter::ScanTextures(const CByteBuffer& buffer, std::vector
 }
 
 RunResult CNifRewriter::ReplaceTextures(const std::string& source, const std::string& destination,
-                                        const std::vector<TextureRef>& table) {
-    m_failure = {};
-    return FailingOnMemory(source,
+                                        const std::vector<TextureRef>& table, Failure* failure) {
+    return FailingOnMemory(source, m_failure, failure,
                            [&] { return ReplaceTexturesInMemory(source, destination, table); });
 }
 
@@ -171,6 +192,5 @@ RunResult CNifRewriter::ReplaceTexturesInMemory(const std::string& source,
     if (!m_progress.Report(1.0f)) {
         return RunCancelled;
     }
-    const std::vector<iovec> vectors = PieceVectors(pieces, input, references);
-    return WriteWholeFile(destination, vectors.data(), vectors.size()) ? RunDone : RunFailed;
+    return WriteOutput(destination, pieces, input, references) ? RunDone : RunFailed;
 }

@@ -41,8 +41,11 @@ public:
 
     // The run operations never throw: memory that runs out fails the file or run with a log line
     // that says so, and nothing is written for it.
+    // failure, when given, receives why a run failed (which file, what was wrong, what the
+    // system said), and is empty after any other.
     RunResult ProcessFile(const std::string& source, const std::string& destination,
-                          const std::vector<ReplacementRule>& rules, bool onlyModified);
+                          const std::vector<ReplacementRule>& rules, bool onlyModified,
+                          Failure* failure = nullptr);
     // The folder batch with one job over the files directly in sourceDir, reporting to this
     // object's sink. Each file is rewritten at most once: a name that leads to a file the run
     // has already written (a link to it, or the destination of a link) is logged and passed
@@ -52,7 +55,8 @@ public:
 
     // Appends every texture reference of the file to table, in file order, each with the
     // block it lies in.
-    RunResult ListTextures(std::string path, std::vector<TextureRef>& table);
+    RunResult ListTextures(std::string path, std::vector<TextureRef>& table,
+                           Failure* failure = nullptr);
     // The walk ListTextures makes over a file's bytes (see TextureWalk.h).
     TextureScanEnd ScanTextures(const CByteBuffer& buffer, std::vector<TextureRef>& table,
                                 uint32_t& stop);
@@ -60,12 +64,7 @@ public:
     // the rebuild of the rule runs, with the table's paths in place of the rules'. A refused
     // file is logged as such and not written.
     RunResult ReplaceTextures(const std::string& source, const std::string& destination,
-                              const std::vector<TextureRef>& table);
-
-    // Why the last run operation failed beyond what its log line says, for a front end to show
-    // (which file, what was wrong): a refused rebuild or a listing that ran past the end of its
-    // file. Empty after a success, and when the failure was in reading or writing the file.
-    const Failure& GetFailure() const { return m_failure; }
+                              const std::vector<TextureRef>& table, Failure* failure = nullptr);
 
 private:
     // The opening of a single-file run: logs and reports reading, reads the whole file, then
@@ -76,6 +75,9 @@ private:
     RunResult ListTexturesInMemory(const std::string& path, std::vector<TextureRef>& table);
     RunResult ReplaceTexturesInMemory(const std::string& source, const std::string& destination,
                                       const std::vector<TextureRef>& table);
+    // Writes the pieces to destination; false, logged, with m_failure saying why.
+    bool WriteOutput(const std::string& destination, const std::vector<RewritePiece>& pieces,
+                     const CByteBuffer& input, const CByteBuffer& references);
 
     CByteBuffer m_input{4096};      // the file in work of ProcessFile
     CByteBuffer m_references{4096}; // its new references
@@ -83,5 +85,5 @@ private:
     CFileProgress m_progress; // the single-file runs' reports: file 0 of 1
     CRuleRewrite m_rewrite;
     std::chrono::milliseconds m_referencePause{1};
-    Failure m_failure;
+    Failure m_failure; // why the last run operation failed
 };

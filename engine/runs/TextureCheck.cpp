@@ -1,23 +1,21 @@
 #include "TextureCheck.h"
 
 #include "BsaArchive.h"
-#include "FailureReason.h"
 #include "FileIo.h"
 #include "GameDescription.h"
 #include "Log.h"
-#include "LogCapture.h"
+#include "OrderedPool.h"
 #include "Paths.h"
+#include "RunEnd.h"
+#include "ShownName.h"
 #include "TreeWalk.h"
+#include "WorkerThread.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -170,17 +168,18 @@ public:
           m_summary(summary) {}
 
     RunResult Run();
+    const Failure& GetFailure() const { return m_failure; }
 
 private:
     // Lists the models, the loose files and the archives; the index is built afterwards,
     // while the workers read the models.
     bool Gather();
     void BuildIndex();
-    // Reads and scans model index on the calling thread; its log lines are kept apart, so
-    // that workers may call it side by side.
+    // Reads and scans model index on the calling thread, logging nothing, so that workers may
+    // call it side by side.
     std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
                                        CNifRewriter& rewriter) const;
-    void WorkerLoop();
+    void StartWorkers(COrderedPool<ModelResult>& pool, int jobs);
     bool Report(int32_t current, float fraction) {
         return m_pProgress == nullptr ||
                m_pProgress->OnProgress(current, static_cast<int32_t>(m_sources.size()), fraction);
@@ -194,26 +193,25 @@ private:
     ICheckObserver* m_pObserver;
     CheckSummary& m_summary;
 
+    Failure m_failure; // why the check failed
     CTextureIndex m_index;
     std::vector<std::string> m_loose; // every loose file, until the index takes them
     std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
-
-    // The workers' results, taken in model order by the calling thread.
-    std::vector<std::unique_ptr<ModelResult>> m_slots;
-    std::vector<uint8_t> m_done; // a worker has finished with the model
-    std::atomic<size_t> m_next{0};
-    std::atomic<bool> m_ended{false};
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
 };
 
 bool CTextureCheck::Gather() {
     std::vector<std::string> files;
-    std::string unreadable;
-    if (ListFileTree(m_dataDir, nullptr, nullptr, files, unreadable) == TreeListing::Unreadable) {
-        LogPrintf("Folder \"%s\" could not be listed!\n", unreadable.c_str());
+    std::vector<Failure> unlisted;
+    if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure, &unlisted) ==
+        TreeListing::Unreadable) {
+        LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
         return false;
+    }
+    // A sub-folder that cannot be listed is passed over as a model that cannot be read is.
+    for (const Failure& folder : unlisted) {
+        LogPrintf("Folder could not be listed: %s\n", ShownName(folder.Text()).c_str());
+        ++m_summary.unreadable;
     }
     std::vector<std::string> archiveNames;
     for (const std::string& relative : files) {
@@ -253,14 +251,12 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     const ModelSource& source = m_sources[index];
     auto result = std::make_unique<ModelResult>();
     CheckedModel& model = result->model;
-    std::string lines;
-    const CLogCapture capture(lines);
     bool read = false;
     if (source.archive == nullptr) {
         model.name = source.relative;
-        ClearFailureReason();
-        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer);
-        model.error = FailureReason();
+        Failure failure;
+        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer, failure);
+        model.error = failure.Text();
     } else {
         const BsaFile& file = source.archive->Files()[source.file];
         model.archive = source.archiveName;
@@ -269,13 +265,6 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         read = source.archive->Read(source.file, buffer, model.error);
     }
     if (!read) {
-        if (model.error.empty()) {
-            // No reason set: the lines the reading logged say what went wrong.
-            while (!lines.empty() && lines.back() == '\n') {
-                lines.pop_back();
-            }
-            model.error = model.name + ": " + lines;
-        }
         return result;
     }
     model.error.clear();
@@ -292,52 +281,38 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
 }
 
 void CTextureCheck::BuildIndex() {
-    // The loose files on a thread of their own, the archives here.
+    // The loose files on a thread of their own where one can be had, the archives here.
     std::exception_ptr failure;
-    std::thread loose([&] {
+    CWorkerThread loose;
+    const auto index = [&] {
         try {
             m_index.SetLoose(std::move(m_loose));
         } catch (...) {
             failure = std::current_exception();
         }
-    });
-    try {
-        m_index.SetArchives(m_archives);
-    } catch (...) {
-        loose.join();
-        throw;
+    };
+    if (!loose.Start(index)) {
+        index();
     }
-    loose.join();
+    m_index.SetArchives(m_archives);
+    loose.Join();
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
-void CTextureCheck::WorkerLoop() {
-    CByteBuffer buffer(4096);
-    CNifRewriter rewriter(nullptr);
-    for (;;) {
-        const size_t index = m_next.fetch_add(1);
-        if (index >= m_sources.size() || m_ended.load()) {
-            return;
-        }
-        std::unique_ptr<ModelResult> result;
-        try {
-            result = Check(index, buffer, rewriter);
-        } catch (const std::bad_alloc&) {
-            // Left empty: the calling thread checks the model again when its turn comes.
-        }
-        const std::lock_guard lock(m_mutex);
-        m_slots[index] = std::move(result);
-        m_done[index] = 1;
-        m_ready.notify_all();
-    }
+void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
+    pool.Start(jobs, [this]() -> COrderedPool<ModelResult>::MakeItem {
+        auto buffer = std::make_shared<CByteBuffer>(4096);
+        auto rewriter = std::make_shared<CNifRewriter>(nullptr);
+        return [this, buffer, rewriter](size_t index) { return Check(index, *buffer, *rewriter); };
+    });
 }
 
 void CTextureCheck::Take(size_t index, ModelResult& result) {
     const CheckedModel& model = result.model;
     if (!model.error.empty()) {
-        LogPrintf("Model could not be read: %s\n", model.error.c_str());
+        LogPrintf("Model could not be read: %s\n", ShownName(model.error).c_str());
         ++m_summary.unreadable;
     } else {
         ++m_summary.models;
@@ -375,38 +350,24 @@ RunResult CTextureCheck::Run() {
     if (!Report(0, 0.0f)) {
         return RunCancelled;
     }
-    m_slots.resize(count);
-    m_done.assign(count, 0);
+    // The workers read ahead while the index is built; their results are small, so they go
+    // as far ahead as they like.
+    COrderedPool<ModelResult> pool(count, SIZE_MAX);
     const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
-    // The workers end, and are waited for, however the loop below is left.
-    const auto join = [this](std::vector<std::thread>* workers) {
-        m_ended.store(true);
-        for (std::thread& worker : *workers) {
-            worker.join();
-        }
-    };
-    std::vector<std::thread> workers;
-    const std::unique_ptr<std::vector<std::thread>, decltype(join)> joiner(&workers, join);
     if (jobs > 1) {
-        for (size_t i = 0; i < jobs; ++i) {
-            workers.emplace_back([this] { WorkerLoop(); });
-        }
+        StartWorkers(pool, static_cast<int>(jobs));
     }
     BuildIndex();
     CByteBuffer buffer(4096);
     CNifRewriter rewriter(nullptr);
     for (size_t index = 0; index < count; ++index) {
-        std::unique_ptr<ModelResult> done;
-        if (jobs > 1) {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [&] { return m_done[index] != 0; });
-            done = std::move(m_slots[index]);
-        }
-        // A worker that ran out of memory left its model to this thread.
+        std::unique_ptr<ModelResult> done = pool.Take(index);
+        // No worker did it, or one that ran out of memory left it to this thread.
         if (done == nullptr) {
             done = Check(index, buffer, rewriter);
         }
         Take(index, *done);
+        pool.Done(index);
         if (!Report(static_cast<int32_t>(index), 1.0f)) {
             return RunCancelled;
         }
@@ -431,27 +392,22 @@ const char* TextureStatusName(TextureStatus status) {
 }
 
 RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
-                          IProgressSink* progress, ICheckObserver* observer,
-                          CheckSummary& summary) {
+                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary,
+                          Failure* failure) {
     summary = CheckSummary{};
-    // The workers' lines (a model that cannot be read) are kept with their model and logged
-    // in model order by the calling thread.
-    const CScopedLogRouting routing;
+    Failure why;
+    RunResult result = RunFailed;
     try {
         CTextureCheck check(dataDir, options, progress, observer, summary);
-        return check.Run();
+        result = check.Run();
+        why = check.GetFailure();
     } catch (const std::bad_alloc&) {
-        LogOutOfMemory(dataDir);
-        return RunFailed;
+        why = Failure::OutOfMemory(dataDir);
+        LogFileFailure(why);
     }
-}
-
-void LogCheckSummary(const CheckSummary& summary) {
-    LogPrintf("Models: %zu; texture paths: %zu.\n", summary.models, summary.paths);
-    LogPrintf("Missing: %zu; found loose: %zu; found in archives: %zu; found with \"textures\\\" "
-              "in front: %zu.\n",
-              summary.missing, summary.loose, summary.archive, summary.prefixed);
-    LogPrintf("Scans that ended early at a length field that was not valid: %zu; models and "
-              "archives that could not be read: %zu.\n",
-              summary.endedEarly, summary.unreadable);
+    if (failure != nullptr) {
+        *failure = result == RunFailed ? why : Failure{};
+    }
+    LogCheckEnd(result, summary);
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckSummary.h"
+#include "Failure.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "TextureRef.h"
@@ -39,17 +41,6 @@ struct CheckedTexture {
     std::vector<std::string> places;
 };
 
-struct CheckSummary {
-    size_t models = 0;     // models read, in and out of archives
-    size_t paths = 0;      // texture paths looked up
-    size_t missing = 0;    // found nowhere
-    size_t loose = 0;      // found as loose files
-    size_t archive = 0;    // found in archives only
-    size_t prefixed = 0;   // found only with "textures\" in front
-    size_t endedEarly = 0; // models whose scan ended early at a length field that was not valid
-    size_t unreadable = 0; // models and archives that could not be read
-};
-
 // Receives each model's results, in model order, on the thread that runs the check.
 class ICheckObserver {
 public:
@@ -72,13 +63,13 @@ struct CheckOptions {
 //
 // Models go in byte order of their relative paths, then archive by archive (archives in byte
 // order of their names, models in byte order of their names), each model's paths in file order,
-// whatever the number of jobs. A model or archive that cannot be read is logged, counted and
-// passed over. RunFailed (logged) when dataDir or one of its sub-folders cannot be listed,
-// RunCancelled when progress answered false, RunDone otherwise. progress (may be null) gets
+// whatever the number of jobs. A model, archive or sub-folder that cannot be read is logged,
+// counted and passed over. RunFailed (logged) when dataDir cannot be listed,
+// RunCancelled when progress answered false, RunDone otherwise; the log ends with the check's
+// closing lines (LogCheckEnd). progress (may be null) gets
 // (0, n, 0.0) once the models are listed and (k, n, 1.0) once model k is done; observer (may
-// be null) gets each model's results.
+// be null) gets each model's results. failure, when given, receives why a failed check failed,
+// and is empty after any other.
 RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
-                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary);
-
-// The summary's lines, logged after a check that completed.
-void LogCheckSummary(const CheckSummary& summary);
+                          IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary,
+                          Failure* failure = nullptr);

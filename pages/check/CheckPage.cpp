@@ -187,7 +187,7 @@ void CCheckPage::OnStart() {
     CheckOptions options;
     options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
     CheckSummary summary;
-    RunResult result = run.Execute(
+    run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
             return RunTextureCheck(folder, options, &progress, &collector, summary);
         },
@@ -198,14 +198,6 @@ void CCheckPage::OnStart() {
     m_start->setEnabled(true);
     m_stop->setEnabled(false);
     m_start->setFocus();
-    if (CPageRun::StopRequested()) {
-        result = RunCancelled;
-    }
-    if (result == RunCancelled) {
-        LogPrintf("\nAborted.\n");
-    } else if (result == RunDone) {
-        LogCheckSummary(summary);
-    }
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
 }

@@ -451,7 +451,6 @@ void CMultiPage::Run(bool preview) {
     if (CPageRun::StopRequested()) {
         result = RunCancelled;
     }
-    LogBatchEnd(result, preview);
     if (result != RunFailed && result != RunCancelled && !preview && m_bCompletePopup != 0) {
         m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
         repaint();

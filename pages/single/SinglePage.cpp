@@ -1,6 +1,5 @@
 #include "SinglePage.h"
 
-#include "FailureReason.h"
 #include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
@@ -9,6 +8,7 @@
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "RegValues.h"
+#include "RunEnd.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
@@ -204,22 +204,19 @@ bool CSinglePage::LoadTextureList() {
     std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            ClearFailureReason();
-            CNifRewriter rewriter(&progress);
-            const RunResult listed = rewriter.ListTextures(source, m_textures);
-            reason = rewriter.GetFailure().Empty() ? FailureReason() : rewriter.GetFailure().Text();
+            Failure failure;
+            const RunResult listed =
+                CNifRewriter(&progress).ListTextures(source, m_textures, &failure);
+            reason = failure.Text();
             return listed;
         },
         [this](const RunReport& report) { ShowProgress(report); });
+    LogSingleRunEnd(result);
     if (result != RunDone) {
         // The bar stays where the run stopped. Entries found before a failure or a stop have
         // no rows, so they are not kept.
         m_textures.clear();
-        if (result == RunCancelled) {
-            LogPrintf("Aborted.\n");
-        } else {
-            LogFailureReason(reason);
-        }
+        LogFailureReason(reason);
         return false;
     }
     QStringList rows;
@@ -234,7 +231,6 @@ bool CSinglePage::LoadTextureList() {
     m_sourceStamp = stamp;
     m_strListedSource = source;
     m_progress->setValue(0);
-    LogPrintf("Operation completed successfully.\n");
     return true;
 }
 
@@ -291,13 +287,14 @@ void CSinglePage::OnReplace() {
     std::string reason;
     const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            ClearFailureReason();
-            CNifRewriter rewriter(&progress);
-            const RunResult replaced = rewriter.ReplaceTextures(source, destination, m_textures);
-            reason = rewriter.GetFailure().Empty() ? FailureReason() : rewriter.GetFailure().Text();
+            Failure failure;
+            const RunResult replaced =
+                CNifRewriter(&progress).ReplaceTextures(source, destination, m_textures, &failure);
+            reason = failure.Text();
             return replaced;
         },
         [this](const RunReport& report) { ShowProgress(report); });
+    LogSingleRunEnd(result);
     if (result == RunDone || result == RunChanged) {
         if (overSource) {
             FollowWrittenSource(source, destination);
@@ -306,7 +303,6 @@ void CSinglePage::OnReplace() {
             m_list->Model().NoteReplaced(
                 row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
         }
-        LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
             m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
             if (QWidget* parent = parentWidget()) {
@@ -314,8 +310,6 @@ void CSinglePage::OnReplace() {
             }
         }
         m_progress->setValue(0);
-    } else if (result == RunCancelled) {
-        LogPrintf("Aborted.\n");
     } else {
         LogFailureReason(reason);
     }

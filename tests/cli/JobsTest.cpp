@@ -219,7 +219,9 @@ TEST_F(JobsTest, OneJobAgreesWithTheWindowsFolderRun) {
     for (const char* jobs : {"-j1", "-j6"}) {
         SCOPED_TRACE(jobs);
         const Outcome outcome = Batch("src", "cli", jobs, {});
-        EXPECT_EQ(outcome.log, engineLog + "Operation completed successfully.\n");
+        // The engine's run ends with its closing line, the command line's log with it.
+        EXPECT_TRUE(engineLog.ends_with("Operation completed successfully.\n")) << engineLog;
+        EXPECT_EQ(outcome.log, engineLog);
         EXPECT_EQ(outcome.files, Files(P("engine")));
     }
 }

@@ -104,6 +104,21 @@ TEST_F(RecursiveTest, LinksToFoldersAreNotFollowedSoALoopEnds) {
     EXPECT_EQ(m_dir.Names("dst/sub"), (std::vector<std::string>{"b.nif", "link-to-file.nif"}));
 }
 
+// The folder the user names is followed when it is a link; the links below it are not.
+TEST_F(RecursiveTest, ASourceThatIsALinkToAFolderIsTheFolder) {
+    Tree({"a.nif", "sub/b.nif"});
+    fs::create_directory_symlink(".", P("src/loop"));
+    fs::create_directory_symlink("src", P("link"));
+    for (const char* jobs : {"-j1", "-j3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(P("dst"));
+        EXPECT_EQ(RunBatch("link", "dst", {"-r", jobs}), kExitOk);
+        EXPECT_EQ(Out(), Created("dst") + Line("a.nif", "a") + Created("dst/sub") +
+                             Line("sub/b.nif", "b") + "Operation completed successfully.\n");
+        EXPECT_EQ(ReadFile("dst/sub/b.nif"), Rewritten("b"));
+    }
+}
+
 TEST_F(RecursiveTest, ADestinationInsideTheSourceIsNeverReadAsInput) {
     Tree({"a.nif", "meshes/b.nif"});
     for (int round = 0; round < 2; ++round) {

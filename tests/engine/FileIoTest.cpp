@@ -1,6 +1,5 @@
 #include "FileIo.h"
 
-#include "FailureReason.h"
 #include "NifFixture.h"
 #include "Unprivileged.h"
 
@@ -30,6 +29,16 @@ using fixture::Load;
 
 namespace {
 
+// The bytes written as a run writes them; a failure is logged as the run logs it.
+bool Write(const std::string& path, const CByteBuffer& buffer) {
+    Failure failure;
+    const bool written = WriteWholeFile(path, buffer, failure);
+    if (!written) {
+        LogFileFailure(failure);
+    }
+    return written;
+}
+
 std::string ReadFailure(const std::string& path) {
     return "Fatal error: Faild to read file \"" + path + "\"!\n";
 }
@@ -51,8 +60,10 @@ TEST(FileIoTest, ReadWholeFileHoldsTheFileBytes) {
     CLogRecorder log;
     CByteBuffer buffer(4096);
     ASSERT_TRUE(buffer.Resize(9000));
-    ASSERT_TRUE(ReadWholeFile(folder.File("a.nif"), buffer));
+    Failure failure;
+    ASSERT_TRUE(ReadWholeFile(folder.File("a.nif"), buffer, failure));
     EXPECT_EQ(Bytes(buffer), content);
+    EXPECT_TRUE(failure.Empty());
     EXPECT_EQ(log.Text(), "");
 }
 
@@ -72,15 +83,18 @@ TEST(FileIoTest, ReadWholeFileReportsWhatCannotBeRead) {
     struct Case {
         std::string name;
         std::string message;
+        std::string reason;
     };
     std::vector<Case> cases = {
-        {"missing.nif", "Could not open file \"" + folder.File("missing.nif") + "\"!\n"},
-        {"empty.nif", ReadFailure(folder.File("empty.nif"))},
-        {"folder.nif", ReadFailure(folder.File("folder.nif"))},
-        {"pipe.nif", ReadFailure(folder.File("pipe.nif"))},
+        {"missing.nif", "Could not open file \"" + folder.File("missing.nif") + "\"!\n",
+         "No such file or directory"},
+        {"empty.nif", ReadFailure(folder.File("empty.nif")), "the file is empty"},
+        {"folder.nif", ReadFailure(folder.File("folder.nif")), "Is a directory"},
+        {"pipe.nif", ReadFailure(folder.File("pipe.nif")), "not a regular file"},
     };
     if (sparse) {
-        cases.push_back({"huge.nif", ReadFailure(huge)});
+        cases.push_back(
+            {"huge.nif", ReadFailure(huge), "the file is larger than 4294967295 bytes"});
     } else {
         ADD_FAILURE() << "this file system cannot hold a sparse file of 4 GiB";
     }
@@ -88,7 +102,12 @@ TEST(FileIoTest, ReadWholeFileReportsWhatCannotBeRead) {
         SCOPED_TRACE(c.name);
         CLogRecorder log;
         CByteBuffer buffer(4096);
-        EXPECT_FALSE(ReadWholeFile(folder.File(c.name), buffer));
+        Failure failure;
+        EXPECT_FALSE(ReadWholeFile(folder.File(c.name), buffer, failure));
+        EXPECT_EQ(failure.Text(), folder.File(c.name) + ": " + c.reason);
+        // Reading logs nothing; the run logs the line of the failure.
+        EXPECT_EQ(log.Text(), "");
+        LogFileFailure(failure);
         EXPECT_EQ(log.Text(), c.message);
     }
 }
@@ -99,7 +118,7 @@ TEST(FileIoTest, WriteWholeFileCreatesAFileWithTheUmaskMode) {
     CByteBuffer buffer(4096);
     Load(buffer, std::string("new\x00bytes", 9));
     const mode_t mask = ::umask(027);
-    const bool written = WriteWholeFile(folder.File("out.nif"), buffer);
+    const bool written = Write(folder.File("out.nif"), buffer);
     ::umask(mask);
     ASSERT_TRUE(written);
     EXPECT_EQ(folder.Read("out.nif"), std::string("new\x00bytes", 9));
@@ -114,7 +133,7 @@ TEST(FileIoTest, WriteWholeFileReplacesALongerFileAndKeepsItsMode) {
     ASSERT_EQ(::chmod(folder.File("out.nif").c_str(), 0604), 0);
     CByteBuffer buffer(4096);
     Load(buffer, "short");
-    ASSERT_TRUE(WriteWholeFile(folder.File("out.nif"), buffer));
+    ASSERT_TRUE(Write(folder.File("out.nif"), buffer));
     EXPECT_EQ(folder.Read("out.nif"), "short");
     EXPECT_EQ(ModeOf(folder.File("out.nif")), 0604u);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
@@ -127,7 +146,7 @@ TEST(FileIoTest, WriteWholeFileWritesThroughASymbolicLink) {
     ASSERT_EQ(::symlink("real/target.nif", folder.File("link.nif").c_str()), 0);
     CByteBuffer buffer(4096);
     Load(buffer, "new");
-    ASSERT_TRUE(WriteWholeFile(folder.File("link.nif"), buffer));
+    ASSERT_TRUE(Write(folder.File("link.nif"), buffer));
     struct stat info {};
     ASSERT_EQ(::lstat(folder.File("link.nif").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -149,7 +168,7 @@ TEST(FileIoTest, WriteWholeFileReportsADestinationThatCannotBeOpened) {
     for (const std::string& destination : destinations) {
         SCOPED_TRACE(destination);
         CLogRecorder log;
-        EXPECT_FALSE(WriteWholeFile(destination, buffer));
+        EXPECT_FALSE(Write(destination, buffer));
         EXPECT_EQ(log.Text(), OpenOutputFailure(destination));
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"sub"});
@@ -172,13 +191,16 @@ TEST(FileIoTest, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
         small.rlim_cur = 4096;
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const FileReplaceResult result = ReplaceFileContents(
-            folder.File("out.nif"), buffer.GetData(), buffer.GetLength(), nullptr, temporary);
+        Failure failure;
+        const FileReplaceResult result =
+            ReplaceFileContents(folder.File("out.nif"), buffer.GetData(), buffer.GetLength(),
+                                nullptr, temporary, &failure);
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
 
         EXPECT_EQ(result, FileReplaceResult::CannotWrite);
-        EXPECT_EQ(FailureReason(), folder.File("out.nif") + ": File too large");
+        EXPECT_EQ(failure.Text(), folder.File("out.nif") + ": File too large");
+        EXPECT_EQ(failure.step, Failure::Step::Write);
         EXPECT_EQ(folder.Read("out.nif"), "old content");
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.nif"});
     }
@@ -196,7 +218,7 @@ TEST(FileIoTest, FailedWriteIsLoggedAsTheWriteFailure) {
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     CLogRecorder log;
-    const bool written = WriteWholeFile(folder.File("out.nif"), buffer);
+    const bool written = Write(folder.File("out.nif"), buffer);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
@@ -213,7 +235,7 @@ TEST(FileIoTest, ReadOnlyFolderKeepsTheOldContent) {
     CByteBuffer buffer(4096);
     Load(buffer, "new");
     CLogRecorder log;
-    EXPECT_FALSE(WriteWholeFile(folder.File("out.nif"), buffer));
+    EXPECT_FALSE(Write(folder.File("out.nif"), buffer));
     ::chmod(folder.Path().c_str(), 0755);
     EXPECT_EQ(log.Text(), OpenOutputFailure(folder.File("out.nif")));
     EXPECT_EQ(folder.Read("out.nif"), "old content");
@@ -250,7 +272,7 @@ TEST(FileIoTest, ReplacedFileKeepsItsOwnerButNeverTheSetIdBits) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         CByteBuffer buffer(4096);
         Load(buffer, "new");
-        ASSERT_TRUE(WriteWholeFile(path, buffer));
+        ASSERT_TRUE(Write(path, buffer));
         EXPECT_EQ(folder.Read("out.nif"), "new");
         EXPECT_EQ(ModeOf(path), mode & 0777);
         if (root) {
@@ -280,7 +302,7 @@ TEST(FileIoTest, WriteWholeFileFollowsTheWholeLinkChain) {
         ASSERT_EQ(::symlink(folder.File("e.nif").c_str(), folder.File("d.nif").c_str()), 0);
         CByteBuffer buffer(4096);
         Load(buffer, "new");
-        ASSERT_TRUE(WriteWholeFile(folder.File("d.nif"), buffer));
+        ASSERT_TRUE(Write(folder.File("d.nif"), buffer));
         EXPECT_EQ(folder.Read("sub/f.nif"), "new");
         for (const char* link : {"d.nif", "e.nif"}) {
             struct stat info {};
@@ -299,9 +321,11 @@ TEST(FileIoTest, ALinkLoopIsRefusedWithTheOpenMessage) {
     CByteBuffer buffer(4096);
     Load(buffer, "new");
     CLogRecorder log;
-    EXPECT_FALSE(WriteWholeFile(folder.File("d.nif"), buffer));
+    Failure failure;
+    EXPECT_FALSE(WriteWholeFile(folder.File("d.nif"), buffer, failure));
+    LogFileFailure(failure);
     EXPECT_EQ(log.Text(), OpenOutputFailure(folder.File("d.nif")));
-    EXPECT_EQ(FailureReason(), folder.File("d.nif") + ": Too many levels of symbolic links");
+    EXPECT_EQ(failure.Text(), folder.File("d.nif") + ": Too many levels of symbolic links");
     for (const char* link : {"d.nif", "e.nif"}) {
         struct stat info {};
         ASSERT_EQ(::lstat(folder.File(link).c_str(), &info), 0);
@@ -333,7 +357,7 @@ TEST(FileIoTest, LongNamesAndPathsCanBeWritten) {
         for (const char* content : {"first", "second"}) {
             Load(buffer, content);
             CLogRecorder log;
-            EXPECT_TRUE(WriteWholeFile(path, buffer)) << log.Text();
+            EXPECT_TRUE(Write(path, buffer)) << log.Text();
             std::ifstream in(path, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
         }
@@ -386,8 +410,8 @@ TEST(FileIoTest, NoNameShowsAFileBeforeItIsComplete) {
     CEntryWatch watch(folder.Path());
     CByteBuffer buffer(4096);
     Load(buffer, std::string(1 << 20, 'x'));
-    ASSERT_TRUE(WriteWholeFile(folder.File("new.nif"), buffer)); // created
-    ASSERT_TRUE(WriteWholeFile(folder.File("new.nif"), buffer)); // replaced
+    ASSERT_TRUE(Write(folder.File("new.nif"), buffer)); // created
+    ASSERT_TRUE(Write(folder.File("new.nif"), buffer)); // replaced
     EXPECT_EQ(watch.WrittenAfterAppearing(), std::vector<std::string>{});
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"new.nif"});
 }
@@ -452,7 +476,7 @@ TEST(FileIoTest, WritesNeverChangeTheUmask) {
         if (i % 2 == 0) {
             ::unlink(path.c_str());
         }
-        ASSERT_TRUE(WriteWholeFile(path, buffer));
+        ASSERT_TRUE(Write(path, buffer));
     }
     done = true;
     watcher.join();
@@ -514,7 +538,7 @@ TEST(FileIoTest, TheFirstWriteIntoAFolderRemovesTemporaryNamesOfWritersThatAreGo
     Load(buffer, "new model");
     // A folder of an earlier test may have had this folder's number.
     ForgetSweptFolders();
-    ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
+    ASSERT_TRUE(Write(folder.File("out/new.nif"), buffer));
     EXPECT_FALSE(folder.Exists("out/.varnhold-Ab3xY9"));
     EXPECT_TRUE(folder.Exists("out/.varnhold-Live01"));
     EXPECT_TRUE(folder.Exists("out/.varnhold-short"));
@@ -523,6 +547,6 @@ TEST(FileIoTest, TheFirstWriteIntoAFolderRemovesTemporaryNamesOfWritersThatAreGo
     ::close(live);
     // Once per folder: a later write there looks no more.
     folder.Write("out/.varnhold-Later1", "left later");
-    ASSERT_TRUE(WriteWholeFile(folder.File("out/new.nif"), buffer));
+    ASSERT_TRUE(Write(folder.File("out/new.nif"), buffer));
     EXPECT_TRUE(folder.Exists("out/.varnhold-Later1"));
 }

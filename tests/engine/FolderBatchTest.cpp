@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using fixture::CLogRecorder;
@@ -105,6 +108,75 @@ TEST_F(FolderBatchTest, ReportsComeInFileOrderWhateverTheJobs) {
     EXPECT_EQ(logs[2], logs[0]);
 }
 
+// A run on a thread of its own logs to that thread's sink; a line another thread logs during
+// the run (the window's, when an image is picked on another tab) lands in that thread's sink.
+TEST_F(FolderBatchTest, ALineLoggedOnAnotherThreadDuringARunStaysInThatThreadsSink) {
+    // Holds the run at its fifth report until this thread has logged.
+    class CMidRun : public IProgressSink {
+    public:
+        bool OnProgress(int32_t, int32_t, float) override {
+            if (++m_reports == 5) {
+                m_reached.set_value();
+                m_logged.get_future().wait();
+            }
+            return true;
+        }
+        std::atomic<int> m_reports{0};
+        std::promise<void> m_reached;
+        std::promise<void> m_logged;
+    };
+    ASSERT_EQ(::mkdir(m_folder.File("out").c_str(), 0755), 0);
+    const CLogRecorder window;
+    CMidRun progress;
+    BatchOptions options;
+    options.recursive = true;
+    options.jobs = 3;
+    std::string runLog;
+    RunResult result = RunFailed;
+    std::thread runner([&] {
+        const CLogRecorder log;
+        result = RunFolderBatch(m_folder.File("src"), m_folder.File("out"),
+                                {{"textures\\", "tex\\", Beginning}}, options, &progress);
+        runLog = log.Text();
+    });
+    progress.m_reached.get_future().wait();
+    LogPrintf("picked on another tab\n");
+    progress.m_logged.set_value();
+    runner.join();
+    EXPECT_EQ(result, RunChanged);
+    EXPECT_EQ(window.Text(), "picked on another tab\n");
+    EXPECT_EQ(runLog.find("picked"), std::string::npos) << runLog;
+    EXPECT_NE(runLog.find("sub/m139.nif\n"), std::string::npos) << runLog;
+}
+
+// A name can neither forge a line of the log nor move a terminal's cursor: its control bytes
+// show as \xHH, in the file's own lines and in the failure that names it.
+TEST(FolderBatchNamesTest, ControlBytesOfANameShowAsEscapes) {
+    CTempFolder folder;
+    const std::string cursor = "a\x1b[2J.nif";
+    const std::string forged = "b\nModels: 0; texture paths: 0.nif";
+    folder.Write("src/" + cursor, Filler(3) + Ref("textures\\a.dds") + Filler(2));
+    folder.Write("src/" + forged, "");
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = "out" + std::to_string(jobs);
+        ASSERT_EQ(::mkdir(folder.File(out).c_str(), 0755), 0);
+        CLogRecorder log;
+        BatchOptions options;
+        options.jobs = jobs;
+        EXPECT_EQ(RunFolderBatch(folder.File("src"), folder.File(out),
+                                 {{"textures\\", "tex\\", Beginning}}, options, nullptr),
+                  RunFailed);
+        EXPECT_EQ(log.Text(), "a\\x1B[2J.nif\n  textures\\a.dds => tex\\a.dds\n"
+                              "b\\x0AModels: 0; texture paths: 0.nif"
+                              "Fatal error: Faild to read file \"" +
+                                  folder.File("src") +
+                                  "/b\\x0AModels: 0; texture paths: 0.nif\"!\n");
+        // The file itself keeps its name.
+        EXPECT_TRUE(folder.Exists(out + "/" + cursor));
+    }
+}
+
 // A batch writing new files into a folder first removes the temporary names a killed writer
 // left there; a dry run removes nothing.
 TEST_F(FolderBatchTest, AWritingRunRemovesAbandonedTemporaryNames) {
@@ -126,34 +198,47 @@ TEST_F(FolderBatchTest, AWritingRunRemovesAbandonedTemporaryNames) {
 }
 
 // The steps before a run: the folder texts and the destination, created or, dry, only checked.
+// A folder that is not one, or cannot be made, gives the system's reason.
 TEST_F(FolderBatchTest, PreparingTheFolders) {
     CLogRecorder log;
     const std::string src = m_folder.File("src");
+    m_folder.Write("file", "not a folder");
     struct Case {
         std::string source;
         std::string dest;
         bool dryRun;
         bool prepared;
         std::string line;
+        std::string failure;
     };
     const std::vector<Case> cases = {
-        {"", "x", false, false, "No source directory specified!\n"},
+        {"", "x", false, false, "No source directory specified!\n", ""},
         {m_folder.File("none"), "x", false, false,
-         "Source directory \"" + m_folder.File("none") + "\" is not a directory!\n"},
-        {src, "", false, false, "No destination directory specified!\n"},
-        {src, src, false, true, ""},
+         "Source directory \"" + m_folder.File("none") + "\" is not a directory!\n",
+         m_folder.File("none") + ": No such file or directory"},
+        {src, "", false, false, "No destination directory specified!\n", ""},
+        {src, src, false, true, "", ""},
         {src, m_folder.File("dry"), true, true,
-         "Created directory \"" + m_folder.File("dry") + "\".\n"},
+         "Created directory \"" + m_folder.File("dry") + "\".\n", ""},
         {src, m_folder.File("a/b"), true, false,
-         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n"},
+         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n",
+         m_folder.File("a/b") + ": No such file or directory"},
+        {src, m_folder.File("a/b"), false, false,
+         "Destination directory \"" + m_folder.File("a/b") + "\" could not be created!\n",
+         m_folder.File("a/b") + ": No such file or directory"},
+        {src, m_folder.File("file"), false, false,
+         "Destination directory \"" + m_folder.File("file") + "\" could not be created!\n",
+         m_folder.File("file") + ": Not a directory"},
         {src, m_folder.File("made"), false, true,
-         "Created directory \"" + m_folder.File("made") + "\".\n"},
+         "Created directory \"" + m_folder.File("made") + "\".\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         log.Clear();
-        EXPECT_EQ(PrepareBatchFolders(c.source, c.dest, c.dryRun), c.prepared);
+        Failure failure;
+        EXPECT_EQ(PrepareBatchFolders(c.source, c.dest, c.dryRun, {}, &failure), c.prepared);
         EXPECT_EQ(log.Text(), c.line);
+        EXPECT_EQ(failure.Text(), c.failure);
     }
     EXPECT_FALSE(m_folder.Exists("dry"));
     EXPECT_TRUE(m_folder.Exists("made"));

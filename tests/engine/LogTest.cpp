@@ -1,10 +1,12 @@
 #include "Log.h"
+#include "LogCapture.h"
 
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using fixture::CLogRecorder;
@@ -73,6 +75,54 @@ TEST(LogTest, NothingHappensWithoutASink) {
     EXPECT_EQ(SetLogSink(&log), &log);
     LogPrintf("back\n");
     EXPECT_EQ(log.Text(), "back\n");
+}
+
+} // namespace
+
+namespace {
+
+// Threads log side by side, each to the sink it was given; one that was given none logs nothing.
+TEST(LogTest, EachThreadLogsToItsOwnSink) {
+    const CLogRecorder mine;
+    std::vector<std::string> texts(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        threads.emplace_back([&texts, i] {
+            const CLogRecorder log;
+            for (int line = 0; line < 200; ++line) {
+                LogPrintf("%zu\n", i);
+            }
+            texts[i] = log.Text();
+        });
+    }
+    threads.emplace_back([] { LogPrintf("no sink\n"); });
+    LogPrintf("main\n");
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string expected;
+        for (int line = 0; line < 200; ++line) {
+            expected += std::to_string(i) + "\n";
+        }
+        EXPECT_EQ(texts[i], expected);
+    }
+    EXPECT_EQ(mine.Text(), "main\n");
+}
+
+TEST(LogTest, ACaptureKeepsTheThreadsLinesAndGivesItsSinkBack) {
+    const CLogRecorder log;
+    std::string kept;
+    {
+        const CLogCapture capture(kept);
+        LogPrintf("a.nif");
+        LogTexturePrintf("  %s => %s\n", "x.dds", "y.dds");
+    }
+    LogPrintf("after\n");
+    EXPECT_EQ(log.Text(), "after\n");
+    AppendHeldText(*CurrentLogSink(), kept);
+    EXPECT_EQ(log.Text(), "after\na.nif  x.dds => y.dds\n");
+    EXPECT_EQ(log.TextureText(), "  x.dds => y.dds\n");
 }
 
 } // namespace

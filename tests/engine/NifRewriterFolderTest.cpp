@@ -28,6 +28,8 @@ const std::string kFirstRebuilt =
     Filler(6) + Ref("tex\\rock.dds") + Filler(5) + Ref("tex\\tree.tga") + Filler(3);
 const std::string kThirdRebuilt = Filler(10) + Ref("tex\\sky.png") + Filler(7);
 const std::vector<ReplacementRule> kRules = {{"textures\\", "tex\\", Beginning}};
+// The line a completed run ends with.
+const std::string kCompleted = "Operation completed successfully.\n";
 
 class NifRewriterFolderTest : public testing::Test {
 protected:
@@ -83,7 +85,7 @@ TEST_F(NifRewriterFolderTest, LogsEveryFileWithItsOutcome) {
         m_log.Clear();
         CScriptedProgress progress;
         EXPECT_EQ(Run(progress, c.onlyModified), RunChanged);
-        EXPECT_EQ(m_log.Text(), c.log);
+        EXPECT_EQ(m_log.Text(), c.log + kCompleted);
         EXPECT_EQ(m_log.TextureText(), "  textures\\rock.dds => tex\\rock.dds\n"
                                        "  textures\\tree.tga => tex\\tree.tga\n"
                                        "  textures\\sky.png => tex\\sky.png\n");
@@ -141,7 +143,7 @@ TEST_F(NifRewriterFolderTest, StopEndsTheRunAndKeepsFinishedFiles) {
         CScriptedProgress progress(c.stopAt);
         EXPECT_EQ(Run(progress, false), RunCancelled);
         EXPECT_EQ(progress.Reports().size(), c.stopAt);
-        EXPECT_EQ(m_log.Text(), c.log);
+        EXPECT_EQ(m_log.Text(), c.log + "\nAborted.\n");
         EXPECT_EQ(Written(), c.written);
     }
 }
@@ -209,7 +211,8 @@ TEST_F(NifRewriterFolderTest, SameFolderRewritesEachFileInPlaceOnce) {
                             "  textures\\tree.tga => x\\textures\\tree.tga\n"
                             "b.nif copied.\n"
                             "c.nif\n"
-                            "  textures\\sky.png => x\\textures\\sky.png\n");
+                            "  textures\\sky.png => x\\textures\\sky.png\n" +
+                                kCompleted);
     EXPECT_EQ(m_folder.Names("src"), (std::vector<std::string>{"a.nif", "b.nif", "c.nif"}));
 }
 
@@ -264,7 +267,7 @@ TEST_F(NifRewriterFolderTest, EachFileIsRewrittenAtMostOnce) {
         rewriter.SetReferencePause(std::chrono::milliseconds(0));
         const std::string target = c.inPlace ? Source() : Destination();
         EXPECT_EQ(rewriter.ProcessFolder(Source(), target, growing, false), RunChanged);
-        EXPECT_EQ(m_log.Text(), c.log);
+        EXPECT_EQ(m_log.Text(), c.log + kCompleted);
         const std::string folder = c.inPlace ? "src/" : "dst/";
         EXPECT_EQ(m_folder.Read(folder + "a.nif"), firstOnce);
         EXPECT_EQ(m_folder.Read(folder + "b.nif"), firstOnce);

@@ -252,11 +252,13 @@ TEST(NifRewriterHeaderTest, LengthChangesThatCannotBeKeptValidAreRefused) {
             CLogRecorder log;
             CNifRewriter rewriter(nullptr);
             rewriter.SetReferencePause(std::chrono::milliseconds(0));
-            EXPECT_EQ(rewriter.ProcessFile(source, folder.File("out.nif"), kLonger, false),
-                      RunFailed);
+            Failure failure;
+            EXPECT_EQ(
+                rewriter.ProcessFile(source, folder.File("out.nif"), kLonger, false, &failure),
+                RunFailed);
             EXPECT_EQ(log.Text(),
                       "Fatal error: the header of \"" + source + "\" cannot be kept valid!\n");
-            EXPECT_EQ(rewriter.GetFailure().Text(), c.problem);
+            EXPECT_EQ(failure.Text(), c.problem);
             EXPECT_FALSE(folder.Exists("out.nif"));
         }
         {
@@ -266,11 +268,13 @@ TEST(NifRewriterHeaderTest, LengthChangesThatCannotBeKeptValidAreRefused) {
             ASSERT_EQ(rewriter.ListTextures(source, table), RunDone);
             ASSERT_FALSE(table.empty());
             table.front().path += "x";
-            EXPECT_EQ(rewriter.ReplaceTextures(source, folder.File("out.nif"), table), RunFailed);
+            Failure failure;
+            EXPECT_EQ(rewriter.ReplaceTextures(source, folder.File("out.nif"), table, &failure),
+                      RunFailed);
             EXPECT_EQ(log.Text(), "Reading file.\nSearching for textures.\nReading file.\n"
                                   "Replacing textures.\nFatal error: the header of \"" +
                                       source + "\" cannot be kept valid!\n");
-            EXPECT_EQ(rewriter.GetFailure().Text(), c.problem);
+            EXPECT_EQ(failure.Text(), c.problem);
             EXPECT_FALSE(folder.Exists("out.nif"));
         }
         // A rewrite that keeps every length invalidates nothing.

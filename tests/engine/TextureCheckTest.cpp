@@ -2,10 +2,13 @@
 
 #include "DataTree.h"
 #include "NifFixture.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,27 +114,100 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
                                   ": the file is empty"),
                   std::string::npos)
             << log.Text();
+        // The check ends its log with its summary.
+        EXPECT_TRUE(log.Text().ends_with(
+            "Models: 5; texture paths: 9.\n"
+            "Missing: 3; found loose: 3; found in archives: 2; found with \"textures\\\" in "
+            "front: 1.\n"
+            "Scans that ended early at a length field that was not valid: 1; models and archives "
+            "that could not be read: 2.\n"))
+            << log.Text();
         ASSERT_EQ(progress.Reports().size(), 7u);
         EXPECT_EQ(progress.Reports().front(), (fixture::ProgressReport{0, 6, 0.0f}));
         EXPECT_EQ(progress.Reports().back(), (fixture::ProgressReport{5, 6, 1.0f}));
     }
 }
 
+// A Data folder named through a link (a game's folder linked into a prefix) is that folder.
+TEST(TextureCheckTest, ADataFolderThatIsALinkIsChecked) {
+    const CTempFolder folder;
+    datatree::Build(folder.File("Data"));
+    ASSERT_EQ(::symlink("Data", folder.File("DataLink").c_str()), 0);
+    CheckSummary direct;
+    CRecorder first;
+    ASSERT_EQ(RunTextureCheck(folder.File("Data"), {2}, nullptr, &first, direct), RunDone);
+    CheckSummary linked;
+    CRecorder second;
+    ASSERT_EQ(RunTextureCheck(folder.File("DataLink"), {2}, nullptr, &second, linked), RunDone);
+    EXPECT_EQ(second.models, first.models);
+    EXPECT_EQ(second.rows, first.rows);
+    EXPECT_EQ(linked.paths, direct.paths);
+    EXPECT_EQ(linked.unreadable, direct.unreadable);
+}
+
+// A sub-folder that cannot be listed is logged, counted and passed over, as a model that cannot
+// be read is; the other models are checked as ever.
+TEST(TextureCheckTest, ASubFolderThatCannotBeListedIsPassedOver) {
+    VARNHOLD_SKIP_AS_ROOT("root lists every folder");
+    const CTempFolder folder;
+    datatree::Build(folder.Path());
+    folder.Write("meshes/locked/hidden.nif", fixture::Ref("textures\\hidden.dds"));
+    ASSERT_EQ(::chmod(folder.File("meshes/locked").c_str(), 0), 0);
+    const CLogRecorder log;
+    CRecorder recorder;
+    CheckSummary summary;
+    const RunResult result = RunTextureCheck(folder.Path(), {2}, nullptr, &recorder, summary);
+    ::chmod(folder.File("meshes/locked").c_str(), 0755);
+    ASSERT_EQ(result, RunDone);
+    EXPECT_EQ(recorder.models.size(), 6u);
+    EXPECT_EQ(summary.models, 5u);
+    EXPECT_EQ(summary.paths, 9u);
+    EXPECT_EQ(summary.unreadable, 3u);
+    EXPECT_NE(log.Text().find("Folder could not be listed: " + folder.File("meshes/locked") +
+                              ": Permission denied\n"),
+              std::string::npos)
+        << log.Text();
+}
+
+// A model's name can neither forge a line of the check's log (its summary) nor move a
+// terminal's cursor: its control bytes show as \xHH.
+TEST(TextureCheckTest, ControlBytesOfANameShowAsEscapes) {
+    const CTempFolder folder;
+    folder.Write("meshes/evil\nModels: 0; texture paths: 0.\x1b[2J.nif", "");
+    const CLogRecorder log;
+    CheckSummary summary;
+    ASSERT_EQ(RunTextureCheck(folder.Path(), {1}, nullptr, nullptr, summary), RunDone);
+    EXPECT_EQ(log.Text(), "Model could not be read: " + folder.File("meshes") +
+                              "/evil\\x0AModels: 0; texture paths: 0.\\x1B[2J.nif: the file is "
+                              "empty\n"
+                              "Models: 0; texture paths: 0.\n"
+                              "Missing: 0; found loose: 0; found in archives: 0; found with "
+                              "\"textures\\\" in front: 0.\n"
+                              "Scans that ended early at a length field that was not valid: 0; "
+                              "models and archives that could not be read: 1.\n");
+}
+
 TEST(TextureCheckTest, StopsWhenProgressSaysSoAndFailsOnAFolderItCannotList) {
     const CTempFolder folder;
     datatree::Build(folder.Path());
     for (const int jobs : {1, 4}) {
+        const CLogRecorder log;
         CRecorder recorder;
         CScriptedProgress progress(3);
         CheckSummary summary;
         EXPECT_EQ(RunTextureCheck(folder.Path(), {jobs}, &progress, &recorder, summary),
                   RunCancelled);
         EXPECT_EQ(recorder.models.size(), 2u);
+        EXPECT_TRUE(log.Text().ends_with("\nAborted.\n")) << log.Text();
     }
     const CLogRecorder log;
     CheckSummary summary;
-    EXPECT_EQ(RunTextureCheck(folder.File("absent"), {1}, nullptr, nullptr, summary), RunFailed);
+    // The run gives its failure for the front end's reason line.
+    Failure failure;
+    EXPECT_EQ(RunTextureCheck(folder.File("absent"), {1}, nullptr, nullptr, summary, &failure),
+              RunFailed);
     EXPECT_EQ(log.Text(), "Folder \"" + folder.File("absent") + "\" could not be listed!\n");
+    EXPECT_EQ(failure.Text(), folder.File("absent") + ": No such file or directory");
 }
 
 } // namespace

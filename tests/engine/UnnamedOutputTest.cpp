@@ -10,12 +10,18 @@
 namespace {
 
 const std::string kBytes = "rebuilt model bytes";
-const auto* const kData = reinterpret_cast<const uint8_t*>(kBytes.data());
+
+// Writes kBytes as one piece.
+bool WriteBytes(CUnnamedOutput& output, const std::string& folder) {
+    std::string bytes = kBytes;
+    iovec whole{bytes.data(), bytes.size()};
+    return output.Write(AT_FDCWD, folder, &whole, 1);
+}
 
 TEST(UnnamedOutput, IsInvisibleUntilNamedAndThenHoldsEveryByte) {
     fixture::CTempFolder dir;
     CUnnamedOutput output;
-    ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
+    ASSERT_TRUE(WriteBytes(output, dir.Path()));
     EXPECT_TRUE(dir.Names().empty());
     FileIdentity identity;
     ASSERT_TRUE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
@@ -30,7 +36,7 @@ TEST(UnnamedOutput, ANewFileGetsTheModeUnderTheUmask) {
     fixture::CTempFolder dir;
     const mode_t old = ::umask(027);
     CUnnamedOutput output;
-    const bool written = output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size());
+    const bool written = WriteBytes(output, dir.Path());
     ::umask(old);
     ASSERT_TRUE(written);
     FileIdentity identity;
@@ -45,7 +51,7 @@ TEST(UnnamedOutput, NeverTakesAnExistingNameAndLeavesNothingWhenNotNamed) {
     dir.Write("m.nif", "the file that is there");
     {
         CUnnamedOutput output;
-        ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
+        ASSERT_TRUE(WriteBytes(output, dir.Path()));
         FileIdentity identity;
         EXPECT_FALSE(output.Name(AT_FDCWD, dir.File("m.nif"), identity));
         EXPECT_FALSE(output.Name(AT_FDCWD, dir.File("other.nif"), identity))
@@ -53,12 +59,12 @@ TEST(UnnamedOutput, NeverTakesAnExistingNameAndLeavesNothingWhenNotNamed) {
     }
     {
         CUnnamedOutput output;
-        ASSERT_TRUE(output.Write(AT_FDCWD, dir.Path(), kData, kBytes.size()));
+        ASSERT_TRUE(WriteBytes(output, dir.Path()));
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"m.nif"});
     EXPECT_EQ(dir.Read("m.nif"), "the file that is there");
     CUnnamedOutput output;
-    EXPECT_FALSE(output.Write(AT_FDCWD, dir.File("missing"), kData, kBytes.size()));
+    EXPECT_FALSE(WriteBytes(output, dir.File("missing")));
     EXPECT_FALSE(output.Written());
 }
 

@@ -166,7 +166,7 @@ bool CBa2Archive::ReadRecords(Failure& failure) {
         cursor.U32(hash); // of the folder
         entry.firstChunk = static_cast<uint32_t>(m_chunks.size());
         if (!m_textures) {
-            // One chunk, described in the record itself.
+            // One chunk, described in the record itself behind a u32 that says so.
             Chunk chunk;
             cursor.Skip(4);
             cursor.U64(chunk.offset);

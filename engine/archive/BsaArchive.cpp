@@ -121,10 +121,8 @@ bool CBsaArchive::ReadHeader(Header& header, Failure& failure) {
         failure = File().Fail(CannotRead("header"));
         return false;
     }
-    CByteCursor cursor(bytes);
-    uint32_t id = 0;
-    uint32_t fileFlags = 0;
-    cursor.U32(id);
+    // The file id, then u32 fields; the last, the kinds of content, says nothing a reader needs.
+    CByteCursor cursor(bytes, 4);
     cursor.U32(m_version);
     cursor.U32(header.recordsAt);
     cursor.U32(m_flags);
@@ -132,7 +130,6 @@ bool CBsaArchive::ReadHeader(Header& header, Failure& failure) {
     cursor.U32(header.fileCount);
     cursor.U32(header.folderNamesLength);
     cursor.U32(header.fileNamesLength);
-    cursor.U32(fileFlags);
     if (std::memcmp(bytes, "BSA\0", 4) != 0) {
         failure = File().Fail("not a BSA archive");
         return false;
@@ -242,10 +239,9 @@ bool CBsaArchive::ReadFolderCounts(const Header& header, std::vector<uint32_t>& 
             failure = File().Fail(CannotRead("records"));
             return false;
         }
-        CByteCursor cursor(record);
-        uint64_t hash = 0;
+        // The name's hash, then the count.
+        CByteCursor cursor(record, 8);
         uint32_t count = 0;
-        cursor.U64(hash);
         cursor.U32(count);
         counts.push_back(count);
     }
@@ -303,10 +299,9 @@ bool CBsaArchive::ReadFileRecords(const Header& header, const std::vector<uint32
                            ShownName(std::string_view(text, textLength)) +
                            " run past the lengths the header gives");
             }
-            CByteCursor cursor(record);
-            uint64_t hash = 0;
+            // The name's hash, then the size and the offset.
+            CByteCursor cursor(record, 8);
             Entry& entry = m_entries[file];
-            cursor.U64(hash);
             cursor.U32(entry.size);
             cursor.U32(entry.offset);
             entry.folder = folder;

@@ -234,11 +234,29 @@ void CBa2Archive::NameOf(size_t index, std::string& name) const {
     name.assign(m_names, entry.nameAt, entry.nameLength);
 }
 
-bool CBa2Archive::UnpackedSize(size_t index, uint64_t& size, Failure&) const {
+// Every chunk's data must lie inside the archive and could unpack to the size it gives; both
+// are checked before anything is kept for the file.
+bool CBa2Archive::UnpackedSize(size_t index, uint64_t& size, Failure& failure) const {
     const Entry& entry = m_entries[index];
+    const uint64_t archiveSize = File().Size();
     size = m_textures ? DdsHeaderSize(Texture(index)) : 0;
     for (uint32_t i = 0; i < entry.chunkCount; ++i) {
-        size += m_chunks[entry.firstChunk + i].unpacked;
+        const Chunk& chunk = m_chunks[entry.firstChunk + i];
+        const uint64_t stored = chunk.packed != 0 ? chunk.packed : chunk.unpacked;
+        std::string reason;
+        if (chunk.offset > archiveSize || stored > archiveSize - chunk.offset) {
+            reason = Counted(stored, "bytes") + " at offset " + std::to_string(chunk.offset) +
+                     " run past the end of the archive (" + Counted(archiveSize, "bytes") + ")";
+        } else if (chunk.packed != 0 &&
+                   chunk.unpacked > (uint64_t{chunk.packed} + 64) * kMaxZlibRatio) {
+            reason = "an unpacked size of " + Counted(chunk.unpacked, "bytes") + " from " +
+                     Counted(chunk.packed, "bytes") + " is not possible";
+        }
+        if (!reason.empty()) {
+            failure = FileFailure(index, reason);
+            return false;
+        }
+        size += chunk.unpacked;
     }
     return true;
 }
@@ -249,34 +267,25 @@ bool CBa2Archive::Unpack(size_t index, CByteBuffer& data, Failure& failure) cons
     if (!UnpackedSize(index, size, failure) || !Allocate(index, size, data, failure)) {
         return false;
     }
-    const auto fail = [&](const std::string& reason) {
-        failure = FileFailure(index, reason);
-        return false;
-    };
     uint8_t* out = data.GetData();
     if (m_textures) {
         WriteDdsHeader(Texture(index), out);
         out += DdsHeaderSize(Texture(index));
     }
-    const uint64_t archiveSize = File().Size();
     for (uint32_t i = 0; i < entry.chunkCount; ++i) {
         const Chunk& chunk = m_chunks[entry.firstChunk + i];
-        const uint64_t stored = chunk.packed != 0 ? chunk.packed : chunk.unpacked;
-        if (chunk.offset > archiveSize || stored > archiveSize - chunk.offset) {
-            return fail(Counted(stored, "bytes") + " at offset " + std::to_string(chunk.offset) +
-                        " run past the end of the archive (" + Counted(archiveSize, "bytes") + ")");
-        }
+        std::string reason;
         if (chunk.packed == 0) {
             if (!File().ReadAt(chunk.offset, out, chunk.unpacked)) {
-                return fail(CannotRead("data"));
+                reason = CannotRead("data");
             }
-        } else if (chunk.unpacked > (uint64_t{chunk.packed} + 64) * kMaxZlibRatio) {
-            return fail("an unpacked size of " + Counted(chunk.unpacked, "bytes") + " from " +
-                        Counted(chunk.packed, "bytes") + " is not possible");
-        } else if (std::string reason;
-                   chunk.unpacked > 0 && !UnpackAt(File(), chunk.offset, chunk.packed,
-                                                   PackedKind::Zlib, out, chunk.unpacked, reason)) {
-            return fail(reason);
+        } else if (chunk.unpacked > 0) {
+            UnpackAt(File(), chunk.offset, chunk.packed, PackedKind::Zlib, out, chunk.unpacked,
+                     reason);
+        }
+        if (!reason.empty()) {
+            failure = FileFailure(index, reason);
+            return false;
         }
         out += chunk.unpacked;
     }

@@ -255,16 +255,41 @@ TEST(Ba2ArchiveTest, DamagedArchivesFailWithTheirName) {
             bool failed = false;
             for (size_t i = 0; i < archive->Count(); ++i) {
                 CByteBuffer data(4096);
+                uint64_t size = 0;
+                Failure sized;
+                // A size that is not believed is refused before anything is kept for the file.
+                const bool believed = archive->UnpackedSize(i, size, sized);
                 if (!archive->Read(i, data, failure)) {
                     failed = true;
                     EXPECT_EQ(failure.path, path);
                     EXPECT_EQ(failure.reason.rfind(archive->Name(i) + ": ", 0), 0u)
                         << failure.Text();
+                    EXPECT_TRUE(believed || sized.Text() == failure.Text()) << sized.Text();
+                } else {
+                    EXPECT_TRUE(believed);
                 }
             }
             EXPECT_TRUE(failed);
         }
     }
+    // A size less than any file may unpack to but more than its packed bytes can give is not
+    // believed: refused before anything is kept for the file.
+    ba2::Layout layout = ba2::Write({Texture("t.dds", 71, false, {{"packed", true}})}, {1, true});
+    bsa::PutLe32(layout.bytes, layout.unpackedSizes[0], 100 << 20);
+    folder.Write("claims.ba2", layout.Text());
+    Failure failure;
+    const std::unique_ptr<CArchive> archive = OpenArchive(folder.File("claims.ba2"), failure);
+    ASSERT_NE(archive, nullptr) << failure.Text();
+    uint64_t size = 0;
+    EXPECT_FALSE(archive->UnpackedSize(0, size, failure));
+    const std::string reason = "t.dds: an unpacked size of 104857600 bytes from " +
+                               std::to_string(Field32(layout.Text(), layout.packedSizes[0])) +
+                               " bytes is not possible";
+    EXPECT_EQ(failure.reason, reason);
+    CByteBuffer data(4096);
+    EXPECT_FALSE(archive->Read(0, data, failure));
+    EXPECT_EQ(failure.reason, reason);
+
     // Every cut of a small archive of each type: the name table is last, so none opens.
     for (const bool textures : {false, true}) {
         const std::vector<ba2::File> files =

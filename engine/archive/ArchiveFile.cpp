@@ -30,6 +30,12 @@ bool CArchiveFile::ReadAt(uint64_t offset, uint8_t* data, size_t size) const {
     return ReadFullyAt(m_fd.Get(), data, size, offset);
 }
 
-std::string CArchiveFile::ReadError() {
-    return errno != 0 ? std::strerror(errno) : "the file ends early";
+std::string CArchiveFile::CannotRead(const char* what) {
+    return std::string("cannot read the ") + what + ": " +
+           (errno != 0 ? std::strerror(errno) : "the file ends early");
+}
+
+Failure CArchiveFile::ReadFailure(const char* what) const {
+    const int error = errno;
+    return Failure{m_path, CannotRead(what), error};
 }

@@ -27,11 +27,13 @@ public:
     // Reads exactly size bytes at offset; false, with errno set (0 when the file ended early),
     // when they cannot be read.
     bool ReadAt(uint64_t offset, uint8_t* data, size_t size) const;
-    // What the last failed ReadAt met, in words.
-    static std::string ReadError();
+    // "cannot read the WHAT: " and what the last failed ReadAt met, in words.
+    static std::string CannotRead(const char* what);
 
     // A failure of this archive as a whole.
     Failure Fail(std::string reason) const { return Failure::Because(m_path, std::move(reason)); }
+    // The last failed ReadAt's, of what ("header", "records"), with the system's error number.
+    Failure ReadFailure(const char* what) const;
 
 private:
     std::string m_path;

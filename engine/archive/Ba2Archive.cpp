@@ -22,10 +22,6 @@ std::string Counted(uint64_t value, const char* what) {
     return std::to_string(value) + " " + what;
 }
 
-std::string CannotRead(const char* what) {
-    return std::string("cannot read the ") + what + ": " + CArchiveFile::ReadError();
-}
-
 } // namespace
 
 std::unique_ptr<CArchive> CBa2Archive::Open(CArchiveFile file, Failure& failure) {
@@ -47,7 +43,7 @@ bool CBa2Archive::ReadHeader(Header& header, Failure& failure) {
     }
     uint8_t bytes[kHeaderSize];
     if (!File().ReadAt(0, bytes, kHeaderSize)) {
-        failure = File().Fail(CannotRead("header"));
+        failure = File().ReadFailure("header");
         return false;
     }
     CByteCursor cursor(bytes);
@@ -112,9 +108,9 @@ bool CBa2Archive::CheckExtents(const Header& header, Failure& failure) const {
 bool CBa2Archive::ReadNames(const Header& header, Failure& failure) {
     CTableReader reader(File(), header.namesAt, File().Size());
     const auto cut = [&](size_t file) {
-        failure = File().Fail(errno != 0 ? CannotRead("file names")
-                                         : "the name of file " + std::to_string(file) +
-                                               " runs past the end of the archive");
+        failure = errno != 0 ? File().ReadFailure("file names")
+                             : File().Fail("the name of file " + std::to_string(file) +
+                                           " runs past the end of the archive");
         return false;
     };
     for (uint32_t file = 0; file < header.fileCount; ++file) {
@@ -148,9 +144,9 @@ bool CBa2Archive::ReadNames(const Header& header, Failure& failure) {
 bool CBa2Archive::ReadRecords(Failure& failure) {
     CTableReader reader(File(), kHeaderSize, File().Size());
     const auto cut = [&](size_t file) {
-        failure = File().Fail(errno != 0 ? CannotRead("records")
-                                         : "the record of file " + std::to_string(file) +
-                                               " runs past the end of the archive");
+        failure = errno != 0 ? File().ReadFailure("records")
+                             : File().Fail("the record of file " + std::to_string(file) +
+                                           " runs past the end of the archive");
         return false;
     };
     for (size_t file = 0; file < m_entries.size(); ++file) {
@@ -277,7 +273,7 @@ bool CBa2Archive::Unpack(size_t index, CByteBuffer& data, Failure& failure) cons
         std::string reason;
         if (chunk.packed == 0) {
             if (!File().ReadAt(chunk.offset, out, chunk.unpacked)) {
-                reason = CannotRead("data");
+                reason = CArchiveFile::CannotRead("data");
             }
         } else if (chunk.unpacked > 0) {
             UnpackAt(File(), chunk.offset, chunk.packed, PackedKind::Zlib, out, chunk.unpacked,

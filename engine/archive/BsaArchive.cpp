@@ -77,10 +77,6 @@ std::string Counted(uint64_t value, const char* what) {
     return std::to_string(value) + " " + what;
 }
 
-std::string CannotRead(const char* what) {
-    return std::string("cannot read the ") + what + ": " + CArchiveFile::ReadError();
-}
-
 } // namespace
 
 uint64_t BsaFolderHash(std::string_view folder) {
@@ -118,7 +114,7 @@ bool CBsaArchive::ReadHeader(Header& header, Failure& failure) {
     }
     uint8_t bytes[kHeaderSize];
     if (!File().ReadAt(0, bytes, kHeaderSize)) {
-        failure = File().Fail(CannotRead("header"));
+        failure = File().ReadFailure("header");
         return false;
     }
     // The file id, then u32 fields; the last, the kinds of content, says nothing a reader needs.
@@ -205,7 +201,7 @@ bool CBsaArchive::ReadFileNames(const Header& header, Failure& failure) {
         }
         std::span<const uint8_t> bytes;
         if (!reader.Next(piece, bytes)) {
-            failure = File().Fail(CannotRead("file names"));
+            failure = File().ReadFailure("file names");
             return false;
         }
         size_t at = m_fileNames.size();
@@ -236,7 +232,7 @@ bool CBsaArchive::ReadFolderCounts(const Header& header, std::vector<uint32_t>& 
     for (uint32_t folder = 0; folder < header.folderCount; ++folder) {
         std::span<const uint8_t> record;
         if (!reader.Next(recordSize, record)) {
-            failure = File().Fail(CannotRead("records"));
+            failure = File().ReadFailure("records");
             return false;
         }
         // The name's hash, then the count.
@@ -259,7 +255,8 @@ bool CBsaArchive::ReadFileRecords(const Header& header, const std::vector<uint32
     };
     // After a step of the reader failed: the system's reason, or the table's end was passed.
     const auto cut = [&](const std::string& reason) {
-        return refuse(errno != 0 ? CannotRead("records") : reason);
+        failure = errno != 0 ? File().ReadFailure("records") : File().Fail(reason);
+        return false;
     };
     m_folders.reserve(header.folderCount);
     size_t file = 0;
@@ -378,7 +375,7 @@ bool CBsaArchive::Locate(size_t index, Stored& stored, Failure& failure) const {
     uint8_t head[1 + 255 + 4];
     const size_t headSize = static_cast<size_t>(std::min<uint64_t>(record.size, sizeof head));
     if (!File().ReadAt(record.offset, head, headSize)) {
-        return fail(CannotRead("data"));
+        return fail(CArchiveFile::CannotRead("data"));
     }
     CByteCursor cursor(std::span<const uint8_t>(head, headSize));
     if (embedded) {
@@ -428,7 +425,7 @@ bool CBsaArchive::Unpack(size_t index, CByteBuffer& data, Failure& failure) cons
     }
     if (!stored.compressed) {
         if (!File().ReadAt(stored.at, data.GetData(), data.GetLength())) {
-            failure = FileFailure(index, CannotRead("data"));
+            failure = FileFailure(index, CArchiveFile::CannotRead("data"));
             return false;
         }
         return true;

@@ -46,7 +46,7 @@ std::unique_ptr<CArchive> OpenArchive(const std::string& path, Failure& failure)
     uint8_t first[16];
     const size_t shown = static_cast<size_t>(std::min<uint64_t>(file.Size(), sizeof first));
     if (!file.ReadAt(0, first, shown)) {
-        failure = file.Fail("cannot read the header: " + CArchiveFile::ReadError());
+        failure = file.ReadFailure("header");
         return nullptr;
     }
     const std::string_view start(reinterpret_cast<const char*>(first), shown);

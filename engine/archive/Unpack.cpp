@@ -25,7 +25,7 @@ public:
             return false;
         }
         if (!m_file.ReadAt(m_offset, m_buffer.data(), size)) {
-            reason = "cannot read the data: " + CArchiveFile::ReadError();
+            reason = CArchiveFile::CannotRead("data");
             size = 0;
             return false;
         }

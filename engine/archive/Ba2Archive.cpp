@@ -143,64 +143,79 @@ bool CBa2Archive::ReadNames(const Header& header, Failure& failure) {
 
 bool CBa2Archive::ReadRecords(Failure& failure) {
     CTableReader reader(File(), kHeaderSize, File().Size());
-    const auto cut = [&](size_t file) {
-        failure = errno != 0 ? File().ReadFailure("records")
-                             : File().Fail("the record of file " + std::to_string(file) +
-                                           " runs past the end of the archive");
-        return false;
-    };
     for (size_t file = 0; file < m_entries.size(); ++file) {
-        Entry& entry = m_entries[file];
-        std::span<const uint8_t> record;
-        if (!reader.Next(m_textures ? kTextureRecordSize : kGeneralRecordSize, record)) {
-            return cut(file);
-        }
-        CByteCursor cursor(record);
-        uint32_t hash = 0;
-        cursor.U32(hash); // of the name
-        cursor.Skip(4);   // the extension
-        cursor.U32(hash); // of the folder
-        entry.firstChunk = static_cast<uint32_t>(m_chunks.size());
-        if (!m_textures) {
-            // One chunk, described in the record itself behind a u32 that says so.
-            Chunk chunk;
-            cursor.Skip(4);
-            cursor.U64(chunk.offset);
-            cursor.U32(chunk.packed);
-            cursor.U32(chunk.unpacked);
-            entry.chunkCount = 1;
-            m_chunks.push_back(chunk);
-            continue;
-        }
-        uint16_t chunkHeaderSize = 0;
-        cursor.Skip(1);
-        cursor.U8(entry.chunkCount);
-        cursor.U16(chunkHeaderSize);
-        cursor.U16(entry.height);
-        cursor.U16(entry.width);
-        cursor.U8(entry.mips);
-        cursor.U8(entry.format);
-        cursor.U8(entry.cubeMap);
-        if (entry.chunkCount > 0 && chunkHeaderSize != kChunkSize) {
-            failure = File().Fail("texture " + std::to_string(file) + " gives chunks of " +
-                                  Counted(chunkHeaderSize, "bytes") + ", not " +
-                                  std::to_string(kChunkSize));
+        m_entries[file].firstChunk = static_cast<uint32_t>(m_chunks.size());
+        const bool read = m_textures ? ReadTextureRecord(reader, file, failure)
+                                     : ReadGeneralRecord(reader, file, failure);
+        if (!read) {
             return false;
-        }
-        for (uint8_t i = 0; i < entry.chunkCount; ++i) {
-            std::span<const uint8_t> bytes;
-            if (!reader.Next(kChunkSize, bytes)) {
-                return cut(file);
-            }
-            CByteCursor chunkCursor(bytes);
-            Chunk chunk;
-            chunkCursor.U64(chunk.offset);
-            chunkCursor.U32(chunk.packed);
-            chunkCursor.U32(chunk.unpacked);
-            m_chunks.push_back(chunk);
         }
     }
     return true;
+}
+
+// The name's hash, its extension and the folder's hash, a u32 that says one chunk follows, and
+// the chunk: offset, packed and unpacked size, and a u32 mark.
+bool CBa2Archive::ReadGeneralRecord(CTableReader& reader, size_t file, Failure& failure) {
+    std::span<const uint8_t> record;
+    if (!reader.Next(kGeneralRecordSize, record)) {
+        failure = CutShort(file);
+        return false;
+    }
+    CByteCursor cursor(record, 16);
+    Chunk chunk;
+    cursor.U64(chunk.offset);
+    cursor.U32(chunk.packed);
+    cursor.U32(chunk.unpacked);
+    m_entries[file].chunkCount = 1;
+    m_chunks.push_back(chunk);
+    return true;
+}
+
+// The name's hash, its extension and the folder's hash, then what the texture is and its chunk
+// count, and its chunks: offset, packed and unpacked size, the mipmaps it holds and a u32 mark.
+bool CBa2Archive::ReadTextureRecord(CTableReader& reader, size_t file, Failure& failure) {
+    std::span<const uint8_t> record;
+    if (!reader.Next(kTextureRecordSize, record)) {
+        failure = CutShort(file);
+        return false;
+    }
+    Entry& entry = m_entries[file];
+    CByteCursor cursor(record, 13);
+    uint16_t chunkHeaderSize = 0;
+    cursor.U8(entry.chunkCount);
+    cursor.U16(chunkHeaderSize);
+    cursor.U16(entry.height);
+    cursor.U16(entry.width);
+    cursor.U8(entry.mips);
+    cursor.U8(entry.format);
+    cursor.U8(entry.cubeMap);
+    if (entry.chunkCount > 0 && chunkHeaderSize != kChunkSize) {
+        failure =
+            File().Fail("texture " + std::to_string(file) + " gives chunks of " +
+                        Counted(chunkHeaderSize, "bytes") + ", not " + std::to_string(kChunkSize));
+        return false;
+    }
+    for (uint8_t i = 0; i < entry.chunkCount; ++i) {
+        std::span<const uint8_t> bytes;
+        if (!reader.Next(kChunkSize, bytes)) {
+            failure = CutShort(file);
+            return false;
+        }
+        CByteCursor chunkCursor(bytes);
+        Chunk chunk;
+        chunkCursor.U64(chunk.offset);
+        chunkCursor.U32(chunk.packed);
+        chunkCursor.U32(chunk.unpacked);
+        m_chunks.push_back(chunk);
+    }
+    return true;
+}
+
+Failure CBa2Archive::CutShort(size_t file) const {
+    return errno != 0 ? File().ReadFailure("records")
+                      : File().Fail("the record of file " + std::to_string(file) +
+                                    " runs past the end of the archive");
 }
 
 bool CBa2Archive::CheckSharing(Failure& failure) const {

@@ -3,10 +3,13 @@
 #include "Archive.h"
 #include "DdsHeader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CTableReader;
 
 // A BA2 archive (Fallout 4, Fallout 76) of version 1, 7 or 8: general files (GNRL) or
 // textures (DX10). A texture is read as a .dds file: a header written from its record, then its
@@ -54,6 +57,11 @@ private:
     bool CheckExtents(const Header& header, Failure& failure) const;
     bool ReadNames(const Header& header, Failure& failure);
     bool ReadRecords(Failure& failure);
+    bool ReadGeneralRecord(CTableReader& reader, size_t file, Failure& failure);
+    bool ReadTextureRecord(CTableReader& reader, size_t file, Failure& failure);
+    // After a step of the record reader failed: the system's reason, or the records ran past
+    // the archive's end.
+    Failure CutShort(size_t file) const;
     bool CheckSharing(Failure& failure) const;
 
     bool Unpack(size_t index, CByteBuffer& data, Failure& failure) const override;

@@ -244,75 +244,95 @@ bool CBsaArchive::ReadFolderCounts(const Header& header, std::vector<uint32_t>& 
     return true;
 }
 
-// For each folder in turn: its name (a length byte counting the closing zero, then the bytes
-// with the zero), then its file records.
+// For each folder in turn: its name, then its file records.
 bool CBsaArchive::ReadFileRecords(const Header& header, const std::vector<uint32_t>& counts,
                                   Failure& failure) {
     CTableReader reader(File(), header.folderRecordsEnd, header.fileRecordsEnd);
-    const auto refuse = [&](const std::string& reason) {
-        failure = File().Fail(reason);
-        return false;
-    };
-    // After a step of the reader failed: the system's reason, or the table's end was passed.
-    const auto cut = [&](const std::string& reason) {
-        failure = errno != 0 ? File().ReadFailure("records") : File().Fail(reason);
-        return false;
-    };
     m_folders.reserve(header.folderCount);
     size_t file = 0;
     for (uint32_t folder = 0; folder < header.folderCount; ++folder) {
         const uint32_t count = counts[folder];
         if (count > header.fileCount - file) {
-            return refuse("folder " + std::to_string(folder) + " counts " +
-                          Counted(count, "files") + ", more than the header's " +
-                          Counted(header.fileCount, "files") + " left");
+            failure = File().Fail("folder " + std::to_string(folder) + " counts " +
+                                  Counted(count, "files") + ", more than the header's " +
+                                  Counted(header.fileCount, "files") + " left");
+            return false;
         }
-        const std::string empty = "the name of folder " + std::to_string(folder) +
-                                  " is empty or longer than the header says";
-        std::span<const uint8_t> length;
-        if (!reader.Next(1, length)) {
-            return cut("the folder names are longer than the header says");
+        if (!ReadFolderName(reader, folder, failure) ||
+            !ReadFolderFiles(reader, folder, count, file, failure)) {
+            return false;
         }
-        std::span<const uint8_t> name;
-        if (length[0] == 0) {
-            return refuse(empty);
-        }
-        if (!reader.Next(length[0], name)) {
-            return cut(empty);
-        }
-        if (name.back() != 0) {
-            return refuse("the name of folder " + std::to_string(folder) +
-                          " does not end in a zero");
-        }
-        const auto* text = reinterpret_cast<const char*>(name.data());
-        const size_t textLength = std::strlen(text);
-        m_folders.push_back(
-            {static_cast<uint32_t>(m_folderNames.size()), static_cast<uint32_t>(textLength)});
-        m_folderNames.append(text, textLength);
-        for (uint32_t i = 0; i < count; ++i, ++file) {
-            std::span<const uint8_t> record;
-            if (!reader.Next(kFileRecordSize, record)) {
-                return cut("the file records of folder " +
-                           ShownName(std::string_view(text, textLength)) +
-                           " run past the lengths the header gives");
-            }
-            // The name's hash, then the size and the offset.
-            CByteCursor cursor(record, 8);
-            Entry& entry = m_entries[file];
-            cursor.U32(entry.size);
-            cursor.U32(entry.offset);
-            entry.folder = folder;
-        }
+        file += count;
     }
     if (reader.Offset() != header.fileRecordsEnd) {
-        return refuse("the folder names take other lengths than the header's " +
-                      Counted(header.folderNamesLength, "bytes"));
+        failure = File().Fail("the folder names take other lengths than the header's " +
+                              Counted(header.folderNamesLength, "bytes"));
+        return false;
     }
     if (file != header.fileCount) {
-        return refuse("the folders hold " + Counted(file, "files") + ", the header gives " +
-                      std::to_string(header.fileCount));
+        failure = File().Fail("the folders hold " + Counted(file, "files") + ", the header gives " +
+                              std::to_string(header.fileCount));
+        return false;
     }
     return true;
+}
+
+// A length byte counting the closing zero, then the bytes with the zero.
+bool CBsaArchive::ReadFolderName(CTableReader& reader, uint32_t folder, Failure& failure) {
+    const std::string empty =
+        "the name of folder " + std::to_string(folder) + " is empty or longer than the header says";
+    std::span<const uint8_t> length;
+    std::span<const uint8_t> name;
+    if (!reader.Next(1, length)) {
+        failure = CutShort("the folder names are longer than the header says");
+        return false;
+    }
+    if (length[0] == 0) {
+        failure = File().Fail(empty);
+        return false;
+    }
+    if (!reader.Next(length[0], name)) {
+        failure = CutShort(empty);
+        return false;
+    }
+    if (name.back() != 0) {
+        failure =
+            File().Fail("the name of folder " + std::to_string(folder) + " does not end in a zero");
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(name.data());
+    const size_t textLength = std::strlen(text);
+    m_folders.push_back(
+        {static_cast<uint32_t>(m_folderNames.size()), static_cast<uint32_t>(textLength)});
+    m_folderNames.append(text, textLength);
+    return true;
+}
+
+// The folder's count file records, for the files from first on.
+bool CBsaArchive::ReadFolderFiles(CTableReader& reader, uint32_t folder, uint32_t count,
+                                  size_t first, Failure& failure) {
+    for (size_t file = first; file < first + count; ++file) {
+        std::span<const uint8_t> record;
+        if (!reader.Next(kFileRecordSize, record)) {
+            const Folder& named = m_folders[folder];
+            failure = CutShort(
+                "the file records of folder " +
+                ShownName(std::string_view(m_folderNames).substr(named.nameAt, named.nameLength)) +
+                " run past the lengths the header gives");
+            return false;
+        }
+        // The name's hash, then the size and the offset.
+        CByteCursor cursor(record, 8);
+        Entry& entry = m_entries[file];
+        cursor.U32(entry.size);
+        cursor.U32(entry.offset);
+        entry.folder = folder;
+    }
+    return true;
+}
+
+Failure CBsaArchive::CutShort(const std::string& reason) const {
+    return errno != 0 ? File().ReadFailure("records") : File().Fail(reason);
 }
 
 bool CBsaArchive::CheckSharing(Failure& failure) const {

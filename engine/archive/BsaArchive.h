@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct BsaRecord {
     uint32_t size = 0;       // bytes stored, without the compression bit
     bool compressed = false; // the archive's default, inverted by the record's bit 30
 };
+
+class CTableReader;
 
 // A BSA archive of version 103, 104 or 105. Its tables are read a piece at a time and kept as
 // the archive has them: the name block whole, a record of 16 bytes per file, so that an archive
@@ -79,6 +82,11 @@ private:
                           Failure& failure) const;
     bool ReadFileRecords(const Header& header, const std::vector<uint32_t>& counts,
                          Failure& failure);
+    bool ReadFolderName(CTableReader& reader, uint32_t folder, Failure& failure);
+    bool ReadFolderFiles(CTableReader& reader, uint32_t folder, uint32_t count, size_t first,
+                         Failure& failure);
+    // After a step of a reader failed: the system's reason, or the table ended before reason.
+    Failure CutShort(const std::string& reason) const;
     bool CheckSharing(Failure& failure) const;
 
     bool Locate(size_t index, Stored& stored, Failure& failure) const;

@@ -1,15 +1,14 @@
 #include "BsaArchive.h"
 
-#include "FileCalls.h"
+#include "ByteOrder.h"
+#include "SharedData.h"
+#include "ShownName.h"
+#include "TableReader.h"
+#include "Unpack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <lz4frame.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -27,35 +26,11 @@ constexpr uint32_t kEmbeddedNames = 0x100; // 104 and 105 only; 103 uses the bit
 constexpr uint32_t kSizeCompressionBit = 0x40000000;
 constexpr uint32_t kSizeMask = 0x3FFFFFFF;
 
-// The best ratios the codecs reach: a claim beyond them cannot come from real data.
-constexpr uint64_t kMaxZlibRatio = 1032;
+// LZ4's best ratio; zlib's is kMaxZlibRatio.
 constexpr uint64_t kMaxLz4Ratio = 256;
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Le64(const uint8_t* p) {
-    return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
-
-// Reads fields from a block held in memory, each only after checking that it lies inside.
-class CCursor {
-public:
-    CCursor(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    bool Has(size_t count) const { return m_bytes.size() - m_at >= count; }
-    const uint8_t* Take(size_t count) {
-        const uint8_t* at = m_bytes.data() + m_at;
-        m_at += count;
-        return at;
-    }
-    size_t Position() const { return m_at; }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_at = 0;
-};
+// Every file name takes a byte at least and its zero.
+constexpr uint64_t kShortestName = 2;
 
 uint32_t HashPart(std::string_view text) {
     uint32_t hash = 0;
@@ -102,55 +77,7 @@ std::string Counted(uint64_t value, const char* what) {
     return std::to_string(value) + " " + what;
 }
 
-bool Unzip(const uint8_t* packed, size_t size, CByteBuffer& data) {
-    uLongf produced = data.GetLength();
-    uLong consumed = size;
-    return uncompress2(data.GetData(), &produced, packed, &consumed) == Z_OK &&
-           produced == data.GetLength();
-}
-
-struct CLz4Context {
-    void operator()(LZ4F_dctx* context) const { LZ4F_freeDecompressionContext(context); }
-};
-
-// One whole LZ4 frame that unpacks to exactly data's length.
-bool UnpackLz4Frame(const uint8_t* packed, size_t size, CByteBuffer& data) {
-    LZ4F_dctx* raw = nullptr;
-    if (LZ4F_isError(LZ4F_createDecompressionContext(&raw, LZ4F_VERSION))) {
-        return false;
-    }
-    const std::unique_ptr<LZ4F_dctx, CLz4Context> context(raw);
-    size_t in = 0;
-    size_t out = 0;
-    for (;;) {
-        size_t room = data.GetLength() - out;
-        size_t taken = size - in;
-        const size_t hint = LZ4F_decompress(context.get(), data.GetData() + out, &room, packed + in,
-                                            &taken, nullptr);
-        if (LZ4F_isError(hint)) {
-            return false;
-        }
-        in += taken;
-        out += room;
-        if (hint == 0) {
-            return out == data.GetLength();
-        }
-        // Input used up before the frame's end, or a step without progress: never loops.
-        if (in == size || (taken == 0 && room == 0)) {
-            return false;
-        }
-    }
-}
-
 } // namespace
-
-std::string GameName(std::string_view name) {
-    std::string result(name);
-    for (char& c : result) {
-        c = GameNameChar(c);
-    }
-    return result;
-}
 
 uint64_t BsaFolderHash(std::string_view folder) {
     return NameHash(GameName(folder), {});
@@ -166,222 +93,369 @@ uint64_t BsaFileHash(std::string_view file) {
     return NameHash(whole.substr(0, dot), whole.substr(dot));
 }
 
-bool CBsaArchive::Fail(std::string& error, const std::string& reason) const {
-    error = m_path + ": " + reason;
-    return false;
+std::unique_ptr<CArchive> CBsaArchive::Open(CArchiveFile file, Failure& failure) {
+    std::unique_ptr<CBsaArchive> archive(new CBsaArchive(std::move(file)));
+    Header header;
+    std::vector<uint32_t> counts;
+    if (!archive->ReadHeader(header, failure) || !archive->CheckExtents(header, failure) ||
+        !archive->ReadFileNames(header, failure) ||
+        !archive->ReadFolderCounts(header, counts, failure) ||
+        !archive->ReadFileRecords(header, counts, failure) || !archive->CheckSharing(failure)) {
+        return nullptr;
+    }
+    return archive;
 }
 
-bool CBsaArchive::ReadAt(uint64_t offset, void* data, size_t size) const {
-    return ReadFullyAt(m_fd.Get(), static_cast<uint8_t*>(data), size, offset);
-}
-
-bool CBsaArchive::Open(const std::string& path, std::string& error) {
-    m_path = path;
-    m_files.clear();
-    // Non-blocking, so that a named pipe or a device cannot hold the open; checked as opened.
-    m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (m_fd.Get() < 0 || ::fstat(m_fd.Get(), &info) != 0) {
-        return Fail(error, std::strerror(errno));
+bool CBsaArchive::ReadHeader(Header& header, Failure& failure) {
+    const uint64_t size = File().Size();
+    if (size < kHeaderSize) {
+        failure = File().Fail("shorter than an archive header (" + Counted(size, "bytes") + ")");
+        return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return Fail(error, "not a regular file");
+    uint8_t bytes[kHeaderSize];
+    if (!File().ReadAt(0, bytes, kHeaderSize)) {
+        failure = File().ReadFailure("header");
+        return false;
     }
-    m_size = static_cast<uint64_t>(info.st_size);
-    const auto readFailure = [&](const char* what) {
-        const std::string reason = errno != 0 ? std::strerror(errno) : "the file ends early";
-        return Fail(error, std::string("cannot read the ") + what + ": " + reason);
-    };
-
-    uint8_t header[kHeaderSize];
-    if (m_size < kHeaderSize) {
-        return Fail(error, "shorter than an archive header (" + Counted(m_size, "bytes") + ")");
+    // The file id, then u32 fields; the last, the kinds of content, says nothing a reader needs.
+    CByteCursor cursor(bytes, 4);
+    cursor.U32(m_version);
+    cursor.U32(header.recordsAt);
+    cursor.U32(m_flags);
+    cursor.U32(header.folderCount);
+    cursor.U32(header.fileCount);
+    cursor.U32(header.folderNamesLength);
+    cursor.U32(header.fileNamesLength);
+    if (std::memcmp(bytes, "BSA\0", 4) != 0) {
+        failure = File().Fail("not a BSA archive");
+        return false;
     }
-    if (!ReadAt(0, header, kHeaderSize)) {
-        return readFailure("header");
-    }
-    if (std::memcmp(header, "BSA\0", 4) != 0) {
-        return Fail(error, "not a BSA archive");
-    }
-    m_version = Le32(header + 4);
-    const uint32_t recordsAt = Le32(header + 8);
-    m_flags = Le32(header + 12);
-    const uint32_t folderCount = Le32(header + 16);
-    const uint32_t fileCount = Le32(header + 20);
-    const uint32_t folderNamesLength = Le32(header + 24);
-    const uint32_t fileNamesLength = Le32(header + 28);
     if (m_version != kBsaOblivion && m_version != kBsaFallout3 && m_version != kBsaSkyrimSe) {
-        return Fail(error, "archive version " + std::to_string(m_version) +
-                               " is not read (103, 104 and 105 are)");
+        failure = File().Fail("archive version " + std::to_string(m_version) +
+                              " is not read (103, 104 and 105 are)");
+        return false;
     }
     if ((m_flags & kBigEndian) != 0) {
-        return Fail(error, "a big-endian (Xbox 360) archive, which is not read");
+        failure = File().Fail("a big-endian (Xbox 360) archive, which is not read");
+        return false;
     }
     if ((m_flags & kFolderNames) == 0 || (m_flags & kFileNames) == 0) {
-        return Fail(error, "the archive stores no folder or file names");
-    }
-
-    // Every part's extent, in 64 bits, against the archive's size before anything is read.
-    const uint64_t folderRecordSize = m_version == kBsaSkyrimSe ? 24 : 16;
-    const uint64_t folderRecordsEnd =
-        static_cast<uint64_t>(recordsAt) + folderRecordSize * folderCount;
-    const uint64_t fileRecordsEnd = folderRecordsEnd + folderCount + folderNamesLength +
-                                    static_cast<uint64_t>(kFileRecordSize) * fileCount;
-    const uint64_t namesEnd = fileRecordsEnd + fileNamesLength;
-    const std::string sizeText = " (" + Counted(m_size, "bytes") + ")";
-    if (recordsAt < kHeaderSize) {
-        return Fail(error, "the folder records start inside the header");
-    }
-    if (folderRecordsEnd > m_size) {
-        return Fail(error, Counted(folderCount, "folder records") + " at offset " +
-                               std::to_string(recordsAt) + " run past the end of the archive" +
-                               sizeText);
-    }
-    if (fileRecordsEnd > m_size) {
-        return Fail(error, Counted(fileCount, "file records") + " and " +
-                               Counted(folderNamesLength, "bytes of folder names") +
-                               " run past the end of the archive" + sizeText);
-    }
-    if (namesEnd > m_size) {
-        return Fail(error, Counted(fileNamesLength, "bytes of file names") +
-                               " run past the end of the archive" + sizeText);
-    }
-
-    std::vector<uint8_t> folderRecords(folderRecordsEnd - recordsAt);
-    std::vector<uint8_t> fileRecords(fileRecordsEnd - folderRecordsEnd);
-    std::vector<uint8_t> names(fileNamesLength);
-    if (!ReadAt(recordsAt, folderRecords.data(), folderRecords.size()) ||
-        !ReadAt(folderRecordsEnd, fileRecords.data(), fileRecords.size()) ||
-        !ReadAt(fileRecordsEnd, names.data(), names.size())) {
-        return readFailure("records");
-    }
-
-    m_files.reserve(fileCount);
-    const bool compressedByDefault = (m_flags & kCompressedByDefault) != 0;
-    CCursor records(fileRecords);
-    size_t nameAt = 0;
-    for (uint32_t folder = 0; folder < folderCount; ++folder) {
-        const uint8_t* record = folderRecords.data() + folder * folderRecordSize;
-        const uint64_t folderHash = Le64(record);
-        const uint32_t count = Le32(record + 8);
-        if (count > fileCount - m_files.size()) {
-            return Fail(error, "folder " + std::to_string(folder) + " counts " +
-                                   Counted(count, "files") + ", more than the header's " +
-                                   Counted(fileCount, "files") + " left");
-        }
-        // The name: a length byte counting the closing zero, then the bytes with the zero.
-        if (!records.Has(1)) {
-            return Fail(error, "the folder names are longer than the header says");
-        }
-        const uint8_t nameLength = *records.Take(1);
-        if (nameLength == 0 || !records.Has(nameLength)) {
-            return Fail(error, "the name of folder " + std::to_string(folder) +
-                                   " is empty or longer than the header says");
-        }
-        const uint8_t* folderName = records.Take(nameLength);
-        if (folderName[nameLength - 1] != 0) {
-            return Fail(error,
-                        "the name of folder " + std::to_string(folder) + " does not end in a zero");
-        }
-        const std::string folderText(reinterpret_cast<const char*>(folderName),
-                                     std::strlen(reinterpret_cast<const char*>(folderName)));
-        if (!records.Has(static_cast<size_t>(count) * kFileRecordSize)) {
-            return Fail(error, "the file records of folder " + folderText +
-                                   " run past the lengths the header gives");
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* file = records.Take(kFileRecordSize);
-            // An empty block has no data pointer to search from.
-            const auto end = nameAt < names.size()
-                                 ? static_cast<const uint8_t*>(
-                                       std::memchr(names.data() + nameAt, 0, names.size() - nameAt))
-                                 : nullptr;
-            if (end == nullptr) {
-                return Fail(error, "the file name block holds fewer names than the " +
-                                       Counted(fileCount, "files") + " the header gives");
-            }
-            BsaFile entry;
-            const auto* start = reinterpret_cast<const char*>(names.data() + nameAt);
-            entry.name = folderText + "\\" + std::string(start, reinterpret_cast<const char*>(end));
-            nameAt = static_cast<size_t>(end - names.data()) + 1;
-            entry.folderHash = folderHash;
-            entry.fileHash = Le64(file);
-            const uint32_t size = Le32(file + 8);
-            entry.size = size & kSizeMask;
-            entry.compressed = compressedByDefault != ((size & kSizeCompressionBit) != 0);
-            entry.offset = Le32(file + 12);
-            m_files.push_back(std::move(entry));
-        }
-    }
-    if (records.Position() != fileRecords.size()) {
-        return Fail(error, "the folder names take other lengths than the header's " +
-                               Counted(folderNamesLength, "bytes"));
-    }
-    if (m_files.size() != fileCount) {
-        return Fail(error, "the folders hold " + Counted(m_files.size(), "files") +
-                               ", the header gives " + std::to_string(fileCount));
+        failure = File().Fail("the archive stores no folder or file names");
+        return false;
     }
     return true;
 }
 
-bool CBsaArchive::Read(size_t index, CByteBuffer& data, std::string& error) const {
-    if (index >= m_files.size()) {
-        return Fail(error, "no file " + std::to_string(index));
+// Every part's extent, in 64 bits, against the archive's size before anything is read or
+// allocated for it: a count the archive cannot hold is refused here.
+bool CBsaArchive::CheckExtents(Header& header, Failure& failure) const {
+    const uint64_t size = File().Size();
+    const uint64_t folderRecordSize = m_version == kBsaSkyrimSe ? 24 : 16;
+    header.folderRecordsEnd =
+        static_cast<uint64_t>(header.recordsAt) + folderRecordSize * header.folderCount;
+    header.fileRecordsEnd = header.folderRecordsEnd + header.folderCount +
+                            header.folderNamesLength +
+                            static_cast<uint64_t>(kFileRecordSize) * header.fileCount;
+    header.namesEnd = header.fileRecordsEnd + header.fileNamesLength;
+    const std::string sizeText = " (" + Counted(size, "bytes") + ")";
+    std::string reason;
+    if (header.recordsAt < kHeaderSize) {
+        reason = "the folder records start inside the header";
+    } else if (header.folderRecordsEnd > size) {
+        reason = Counted(header.folderCount, "folder records") + " at offset " +
+                 std::to_string(header.recordsAt) + " run past the end of the archive" + sizeText;
+    } else if (header.fileRecordsEnd > size) {
+        reason = Counted(header.fileCount, "file records") + " and " +
+                 Counted(header.folderNamesLength, "bytes of folder names") +
+                 " run past the end of the archive" + sizeText;
+    } else if (header.namesEnd > size) {
+        reason = Counted(header.fileNamesLength, "bytes of file names") +
+                 " run past the end of the archive" + sizeText;
+    } else if (header.fileNamesLength < kShortestName * header.fileCount) {
+        reason = Counted(header.fileNamesLength, "bytes of file names") + " cannot name " +
+                 Counted(header.fileCount, "files");
+    } else if (header.folderNamesLength < header.folderCount) {
+        reason = Counted(header.folderNamesLength, "bytes of folder names") + " cannot name " +
+                 Counted(header.folderCount, "folders");
     }
-    const BsaFile& file = m_files[index];
-    const auto fail = [&](const std::string& reason) {
-        return Fail(error, file.name + ": " + reason);
+    if (!reason.empty()) {
+        failure = File().Fail(reason);
+        return false;
+    }
+    return true;
+}
+
+// The name block comes first, although it lies behind the records: every file has a name of a
+// byte at least, so a block of zeros (a sparse file) is refused at its first piece, before
+// anything is kept for the records.
+bool CBsaArchive::ReadFileNames(const Header& header, Failure& failure) {
+    CTableReader reader(File(), header.fileRecordsEnd, header.namesEnd);
+    size_t start = 0; // of the name being read
+    while (m_entries.size() < header.fileCount) {
+        const size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(header.namesEnd - reader.Offset(), 64 << 10));
+        if (piece == 0) {
+            failure = File().Fail("the file name block holds fewer names than the " +
+                                  Counted(header.fileCount, "files") + " the header gives");
+            return false;
+        }
+        std::span<const uint8_t> bytes;
+        if (!reader.Next(piece, bytes)) {
+            failure = File().ReadFailure("file names");
+            return false;
+        }
+        size_t at = m_fileNames.size();
+        m_fileNames.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        while (m_entries.size() < header.fileCount) {
+            const void* zero = std::memchr(m_fileNames.data() + at, 0, m_fileNames.size() - at);
+            if (zero == nullptr) {
+                break;
+            }
+            at = static_cast<size_t>(static_cast<const char*>(zero) - m_fileNames.data());
+            if (at == start) {
+                failure = File().Fail("the name of file " + std::to_string(m_entries.size()) +
+                                      " in the file name block is empty");
+                return false;
+            }
+            m_entries.push_back({static_cast<uint32_t>(start), 0, 0, 0});
+            start = ++at;
+        }
+    }
+    return true;
+}
+
+bool CBsaArchive::ReadFolderCounts(const Header& header, std::vector<uint32_t>& counts,
+                                   Failure& failure) const {
+    const size_t recordSize = m_version == kBsaSkyrimSe ? 24 : 16;
+    CTableReader reader(File(), header.recordsAt, header.folderRecordsEnd);
+    counts.reserve(header.folderCount);
+    for (uint32_t folder = 0; folder < header.folderCount; ++folder) {
+        std::span<const uint8_t> record;
+        if (!reader.Next(recordSize, record)) {
+            failure = File().ReadFailure("records");
+            return false;
+        }
+        // The name's hash, then the count.
+        CByteCursor cursor(record, 8);
+        uint32_t count = 0;
+        cursor.U32(count);
+        counts.push_back(count);
+    }
+    return true;
+}
+
+// For each folder in turn: its name, then its file records.
+bool CBsaArchive::ReadFileRecords(const Header& header, const std::vector<uint32_t>& counts,
+                                  Failure& failure) {
+    CTableReader reader(File(), header.folderRecordsEnd, header.fileRecordsEnd);
+    m_folders.reserve(header.folderCount);
+    size_t file = 0;
+    for (uint32_t folder = 0; folder < header.folderCount; ++folder) {
+        const uint32_t count = counts[folder];
+        if (count > header.fileCount - file) {
+            failure = File().Fail("folder " + std::to_string(folder) + " counts " +
+                                  Counted(count, "files") + ", more than the header's " +
+                                  Counted(header.fileCount, "files") + " left");
+            return false;
+        }
+        if (!ReadFolderName(reader, folder, failure) ||
+            !ReadFolderFiles(reader, folder, count, file, failure)) {
+            return false;
+        }
+        file += count;
+    }
+    if (reader.Offset() != header.fileRecordsEnd) {
+        failure = File().Fail("the folder names take other lengths than the header's " +
+                              Counted(header.folderNamesLength, "bytes"));
+        return false;
+    }
+    if (file != header.fileCount) {
+        failure = File().Fail("the folders hold " + Counted(file, "files") + ", the header gives " +
+                              std::to_string(header.fileCount));
+        return false;
+    }
+    return true;
+}
+
+// A length byte counting the closing zero, then the bytes with the zero.
+bool CBsaArchive::ReadFolderName(CTableReader& reader, uint32_t folder, Failure& failure) {
+    const std::string empty =
+        "the name of folder " + std::to_string(folder) + " is empty or longer than the header says";
+    std::span<const uint8_t> length;
+    std::span<const uint8_t> name;
+    if (!reader.Next(1, length)) {
+        failure = CutShort("the folder names are longer than the header says");
+        return false;
+    }
+    if (length[0] == 0) {
+        failure = File().Fail(empty);
+        return false;
+    }
+    if (!reader.Next(length[0], name)) {
+        failure = CutShort(empty);
+        return false;
+    }
+    if (name.back() != 0) {
+        failure =
+            File().Fail("the name of folder " + std::to_string(folder) + " does not end in a zero");
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(name.data());
+    const size_t textLength = std::strlen(text);
+    m_folders.push_back(
+        {static_cast<uint32_t>(m_folderNames.size()), static_cast<uint32_t>(textLength)});
+    m_folderNames.append(text, textLength);
+    return true;
+}
+
+// The folder's count file records, for the files from first on.
+bool CBsaArchive::ReadFolderFiles(CTableReader& reader, uint32_t folder, uint32_t count,
+                                  size_t first, Failure& failure) {
+    for (size_t file = first; file < first + count; ++file) {
+        std::span<const uint8_t> record;
+        if (!reader.Next(kFileRecordSize, record)) {
+            const Folder& named = m_folders[folder];
+            failure = CutShort(
+                "the file records of folder " +
+                ShownName(std::string_view(m_folderNames).substr(named.nameAt, named.nameLength)) +
+                " run past the lengths the header gives");
+            return false;
+        }
+        // The name's hash, then the size and the offset.
+        CByteCursor cursor(record, 8);
+        Entry& entry = m_entries[file];
+        cursor.U32(entry.size);
+        cursor.U32(entry.offset);
+        entry.folder = folder;
+    }
+    return true;
+}
+
+Failure CBsaArchive::CutShort(const std::string& reason) const {
+    return errno != 0 ? File().ReadFailure("records") : File().Fail(reason);
+}
+
+bool CBsaArchive::CheckSharing(Failure& failure) const {
+    std::vector<DataBlock> blocks;
+    blocks.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        blocks.push_back(
+            {m_entries[i].offset, m_entries[i].size & kSizeMask, static_cast<uint32_t>(i)});
+    }
+    const auto unpacked = [this](uint32_t index) {
+        Stored stored;
+        Failure ignored;
+        // A file whose data cannot be told fails when it is read.
+        return Locate(index, stored, ignored) ? stored.unpacked : 0;
     };
-    if (static_cast<uint64_t>(file.offset) + file.size > m_size) {
-        return fail(Counted(file.size, "bytes") + " at offset " + std::to_string(file.offset) +
-                    " run past the end of the archive (" + Counted(m_size, "bytes") + ")");
+    std::string reason;
+    if (!CheckSharedData(blocks, File().Size(), unpacked, reason)) {
+        failure = File().Fail(reason);
+        return false;
     }
-    std::vector<uint8_t> stored(file.size);
-    if (!ReadAt(file.offset, stored.data(), stored.size())) {
-        return fail(std::string("cannot read the data: ") +
-                    (errno != 0 ? std::strerror(errno) : "the file ends early"));
+    return true;
+}
+
+BsaRecord CBsaArchive::Record(size_t index) const {
+    const Entry& entry = m_entries[index];
+    const bool byDefault = (m_flags & kCompressedByDefault) != 0;
+    return {entry.offset, entry.size & kSizeMask,
+            byDefault != ((entry.size & kSizeCompressionBit) != 0)};
+}
+
+void CBsaArchive::NameOf(size_t index, std::string& name) const {
+    const Entry& entry = m_entries[index];
+    const Folder& folder = m_folders[entry.folder];
+    name.assign(m_folderNames, folder.nameAt, folder.nameLength);
+    name += '\\';
+    name += m_fileNames.c_str() + entry.nameAt;
+}
+
+bool CBsaArchive::Locate(size_t index, Stored& stored, Failure& failure) const {
+    const BsaRecord record = Record(index);
+    const uint64_t size = File().Size();
+    const auto fail = [&](const std::string& reason) {
+        failure = FileFailure(index, reason);
+        return false;
+    };
+    if (static_cast<uint64_t>(record.offset) + record.size > size) {
+        return fail(Counted(record.size, "bytes") + " at offset " + std::to_string(record.offset) +
+                    " run past the end of the archive (" + Counted(size, "bytes") + ")");
     }
-    size_t at = 0;
-    if (m_version != kBsaOblivion && (m_flags & kEmbeddedNames) != 0) {
-        // The full path in front of the data: a length byte and the bytes.
-        if (stored.empty() || stored[0] >= stored.size()) {
+    stored.at = record.offset;
+    stored.bytes = record.size;
+    stored.compressed = record.compressed;
+    const bool embedded = m_version != kBsaOblivion && (m_flags & kEmbeddedNames) != 0;
+    if (!embedded && !record.compressed) {
+        stored.unpacked = stored.bytes;
+        return true;
+    }
+    // What lies in front of the data: the full path (a length byte and the bytes), the
+    // unpacked size of compressed data (a u32), or both.
+    uint8_t head[1 + 255 + 4];
+    const size_t headSize = static_cast<size_t>(std::min<uint64_t>(record.size, sizeof head));
+    if (!File().ReadAt(record.offset, head, headSize)) {
+        return fail(CArchiveFile::CannotRead("data"));
+    }
+    CByteCursor cursor(std::span<const uint8_t>(head, headSize));
+    if (embedded) {
+        uint8_t length = 0;
+        if (!cursor.U8(length) || length >= record.size) {
             return fail("the path in front of the data runs past the file's size");
         }
-        at = 1 + static_cast<size_t>(stored[0]);
+        cursor.Skip(length);
     }
-    const size_t left = stored.size() - at;
-    if (!file.compressed) {
-        if (!data.Resize(static_cast<uint32_t>(left))) {
-            return fail("the memory cannot hold the file");
-        }
-        if (left > 0) {
-            std::memcpy(data.GetData(), stored.data() + at, left);
-        }
+    stored.at += cursor.Pos();
+    stored.bytes -= cursor.Pos();
+    if (!record.compressed) {
+        stored.unpacked = stored.bytes;
         return true;
     }
-    if (left < 4) {
+    uint32_t unpacked = 0;
+    if (!cursor.U32(unpacked)) {
         return fail("the compressed data has no unpacked size");
     }
-    const uint32_t unpacked = Le32(stored.data() + at);
-    at += 4;
-    const uint64_t packed = stored.size() - at;
-    const bool lz4 = m_version == kBsaSkyrimSe;
-    if (unpacked > kMaxBsaUnpackedSize ||
-        unpacked > (packed + 64) * (lz4 ? kMaxLz4Ratio : kMaxZlibRatio)) {
+    stored.at += 4;
+    stored.bytes -= 4;
+    stored.unpacked = unpacked;
+    const uint64_t ratio = m_version == kBsaSkyrimSe ? kMaxLz4Ratio : kMaxZlibRatio;
+    if (unpacked > kMaxUnpackedFileSize || unpacked > (stored.bytes + 64) * ratio) {
         return fail("an unpacked size of " + Counted(unpacked, "bytes") + " from " +
-                    Counted(packed, "bytes") + " is not possible");
+                    Counted(stored.bytes, "bytes") + " is not possible");
     }
-    if (!data.Resize(unpacked)) {
-        return fail("the memory cannot hold the file");
+    return true;
+}
+
+bool CBsaArchive::UnpackedSize(size_t index, uint64_t& size, Failure& failure) const {
+    Stored stored;
+    if (!Locate(index, stored, failure)) {
+        return false;
     }
-    if (unpacked == 0) {
+    size = stored.unpacked;
+    return true;
+}
+
+bool CBsaArchive::Unpack(size_t index, CByteBuffer& data, Failure& failure) const {
+    Stored stored;
+    if (!Locate(index, stored, failure) || !Allocate(index, stored.unpacked, data, failure)) {
+        return false;
+    }
+    if (stored.unpacked == 0) {
         return true;
     }
-    const bool unpackedWell = lz4 ? UnpackLz4Frame(stored.data() + at, packed, data)
-                                  : Unzip(stored.data() + at, packed, data);
-    if (!unpackedWell) {
-        return fail(std::string("the ") + (lz4 ? "LZ4 frame" : "zlib data") +
-                    " does not unpack to the " + Counted(unpacked, "bytes") + " given");
+    if (!stored.compressed) {
+        if (!File().ReadAt(stored.at, data.GetData(), data.GetLength())) {
+            failure = FileFailure(index, CArchiveFile::CannotRead("data"));
+            return false;
+        }
+        return true;
+    }
+    const PackedKind kind = m_version == kBsaSkyrimSe ? PackedKind::Lz4Frame : PackedKind::Zlib;
+    std::string reason;
+    if (!UnpackAt(File(), stored.at, stored.bytes, kind, data.GetData(), data.GetLength(),
+                  reason)) {
+        failure = FileFailure(index, reason);
+        return false;
     }
     return true;
 }

@@ -182,8 +182,9 @@ struct Replacement {
     const iovec* pieces;     // the bytes, written in turn
     size_t count;
     FileIdentity* written;
-    CSignalHold& hold; // taken before the file takes the destination's name, and kept
-    Failure& failure;  // why it failed
+    CSignalHold& hold;   // taken before the file takes the destination's name, and kept
+    Failure& failure;    // why it failed
+    bool create = false; // a new name only, never one that exists: linked, never renamed over
 };
 
 // Writes every piece of the replacement; the pieces themselves stay as they are.
@@ -227,7 +228,7 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
     r.hold.Hold();
     bool named = r.old == nullptr && LinkUnnamedFile(file.Get(), r.folder, r.name);
     // A destination that exists, or has appeared meanwhile, is renamed over.
-    if (!named && (r.old != nullptr || errno == EEXIST)) {
+    if (!named && !r.create && (r.old != nullptr || errno == EEXIST)) {
         std::string temp;
         bool linked = false;
         for (int attempt = 0; !linked && attempt <= 100; ++attempt) {
@@ -252,7 +253,9 @@ UnnamedOutcome WriteUnnamed(const Replacement& r, FileReplaceResult& result) {
             r.hold.Release();
             return UnnamedOutcome::Unsupported;
         }
-        result = Failed(FileReplaceResult::CannotWrite, r.path, errno, r.failure);
+        const bool taken = r.create && errno == EEXIST;
+        result = Failed(taken ? FileReplaceResult::Exists : FileReplaceResult::CannotWrite, r.path,
+                        errno, r.failure);
     }
     // A local file system reports write errors at write; a close failing now still counts.
     if (::close(file.Release()) != 0 && result == FileReplaceResult::Replaced) {
@@ -303,11 +306,14 @@ FileReplaceResult WriteNamed(const Replacement& r) {
                    NoteIdentity(file.Get(), r.written);
     int error = errno;
     r.hold.Hold();
-    if (written && ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str()) != 0) {
+    // A new name only: the temporary is linked to it (which fails on a name that exists) and
+    // goes; else it is renamed over the destination.
+    if (written && (r.create ? ::linkat(r.folder, temp.c_str(), r.folder, r.name.c_str(), 0)
+                             : ::renameat(r.folder, temp.c_str(), r.folder, r.name.c_str())) != 0) {
         written = false;
         error = errno;
     }
-    if (!written) {
+    if (!written || r.create) {
         ::unlinkat(r.folder, temp.c_str(), 0);
     }
     pending.reset();
@@ -317,7 +323,9 @@ FileReplaceResult WriteNamed(const Replacement& r) {
         error = errno;
     }
     if (!written) {
-        return Failed(FileReplaceResult::CannotWrite, r.path, error, r.failure);
+        const bool taken = r.create && error == EEXIST;
+        return Failed(taken ? FileReplaceResult::Exists : FileReplaceResult::CannotWrite, r.path,
+                      error, r.failure);
     }
     return FileReplaceResult::Replaced;
 }
@@ -480,6 +488,29 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* piec
     const Replacement replacement{path,   folder.Get(), name,    exists ? &old : nullptr,
                                   pieces, count,        written, hold != nullptr ? *hold : ownHold,
                                   why};
+    FileReplaceResult result = FileReplaceResult::CannotWrite;
+    if (temporary == TemporaryFile::UnnamedWherePossible &&
+        WriteUnnamed(replacement, result) == UnnamedOutcome::Done) {
+        return result;
+    }
+    return WriteNamed(replacement);
+}
+
+FileReplaceResult CreateFileContents(const std::string& path, const uint8_t* data, size_t size,
+                                     Failure& failure, TemporaryFile temporary) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.empty()) {
+        return Failed(FileReplaceResult::CannotOpen, path, EINVAL, failure);
+    }
+    CFileDescriptor folder(::open(ParentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        return Failed(FileReplaceResult::CannotOpen, path, errno, failure);
+    }
+    PrepareFolderForWrites(folder.Get());
+    const iovec whole{const_cast<uint8_t*>(data), size};
+    CSignalHold hold;
+    Replacement replacement{path, folder.Get(), name, nullptr, &whole,
+                            1,    nullptr,      hold, failure, true};
     FileReplaceResult result = FileReplaceResult::CannotWrite;
     if (temporary == TemporaryFile::UnnamedWherePossible &&
         WriteUnnamed(replacement, result) == UnnamedOutcome::Done) {

@@ -49,8 +49,9 @@ bool WriteWholeFile(const std::string& path, const iovec* pieces, size_t count, 
 
 enum class FileReplaceResult {
     Replaced,
-    CannotOpen, // the destination or a temporary file beside it cannot be created
-    CannotWrite // writing, closing or the final rename failed; the destination is unchanged
+    CannotOpen,  // the destination or a temporary file beside it cannot be created
+    CannotWrite, // writing, closing or the final rename failed; the destination is unchanged
+    Exists       // CreateFileContents: the name is taken, and left as it is
 };
 
 enum class TemporaryFile {
@@ -77,6 +78,14 @@ FileReplaceResult ReplaceFileContents(const std::string& path, const uint8_t* da
 FileReplaceResult ReplaceFileContents(const std::string& path, const iovec* pieces, size_t count,
                                       FileIdentity* written, TemporaryFile temporary,
                                       CSignalHold* hold = nullptr, Failure* failure = nullptr);
+
+// Writes size bytes as a new file at path, as ReplaceFileContents writes, but gives it the name
+// only where nothing has that name, not even a link (never followed): Exists when something
+// has it, also when it appeared while the file was written. The file is never renamed over a
+// name; a failed write leaves nothing behind. failure receives why it failed.
+FileReplaceResult CreateFileContents(const std::string& path, const uint8_t* data, size_t size,
+                                     Failure& failure,
+                                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible);
 
 // Takes away, once per folder until the next forgetting, the temporary names in the folder
 // open as folder whose writer is gone. Every writer into a folder calls it before its first

@@ -1,9 +1,9 @@
 #include "TextureCheck.h"
 
-#include "BsaArchive.h"
 #include "FileIo.h"
 #include "GameDescription.h"
 #include "Log.h"
+#include "OpenArchive.h"
 #include "OrderedPool.h"
 #include "Paths.h"
 #include "RunEnd.h"
@@ -102,17 +102,19 @@ public:
         }
     }
     void
-    SetArchives(const std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>>& archives) {
+    SetArchives(const std::vector<std::pair<std::string, std::unique_ptr<CArchive>>>& archives) {
         size_t names = 0;
         for (const auto& entry : archives) {
-            names += entry.second->Files().size();
+            names += entry.second->Count();
         }
         m_archived.Reserve(names);
+        std::string file;
         for (const auto& [name, archive] : archives) {
             const auto place = static_cast<uint32_t>(m_archiveNames.size());
             m_archiveNames.push_back(name);
-            for (const BsaFile& file : archive->Files()) {
-                m_archived.Add(file.name, place);
+            for (size_t i = 0; i < archive->Count(); ++i) {
+                archive->NameOf(i, file);
+                m_archived.Add(file, place);
             }
         }
     }
@@ -134,7 +136,7 @@ private:
 // One model to check: a loose file (archive null) or a file of an archive.
 struct ModelSource {
     std::string relative; // the loose file's path under the Data folder
-    const CBsaArchive* archive = nullptr;
+    const CArchive* archive = nullptr;
     std::string archiveName; // the archive's file name
     size_t file = 0;         // its index in the archive
 };
@@ -196,7 +198,7 @@ private:
     Failure m_failure; // why the check failed
     CTextureIndex m_index;
     std::vector<std::string> m_loose; // every loose file, until the index takes them
-    std::vector<std::pair<std::string, std::unique_ptr<CBsaArchive>>> m_archives; // by name
+    std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
 };
 
@@ -217,29 +219,30 @@ bool CTextureCheck::Gather() {
     for (const std::string& relative : files) {
         if (HasNifExtension(relative)) {
             m_sources.push_back({relative, nullptr, {}, 0});
-        } else if (relative.find('/') == std::string::npos && HasExtension(relative, ".bsa")) {
+        } else if (relative.find('/') == std::string::npos && IsArchiveName(relative)) {
             archiveNames.push_back(relative);
         }
     }
     m_loose = std::move(files);
     for (const std::string& name : archiveNames) {
-        auto archive = std::make_unique<CBsaArchive>();
-        if (std::string error; !archive->Open(JoinPath(m_dataDir, name), error)) {
-            LogPrintf("Archive could not be read: %s\n", error.c_str());
+        Failure failure;
+        std::unique_ptr<CArchive> archive = OpenArchive(JoinPath(m_dataDir, name), failure);
+        if (archive == nullptr) {
+            LogPrintf("Archive could not be read: %s\n", ShownName(failure.Text()).c_str());
             ++m_summary.unreadable;
             continue;
         }
-        std::vector<size_t> models;
-        for (size_t i = 0; i < archive->Files().size(); ++i) {
-            if (HasNifExtension(archive->Files()[i].name)) {
-                models.push_back(i);
+        std::vector<std::pair<std::string, size_t>> models;
+        std::string entry;
+        for (size_t i = 0; i < archive->Count(); ++i) {
+            archive->NameOf(i, entry);
+            if (HasNifExtension(entry)) {
+                models.emplace_back(entry, i);
             }
         }
-        const std::vector<BsaFile>& entries = archive->Files();
-        std::sort(models.begin(), models.end(),
-                  [&](size_t a, size_t b) { return entries[a].name < entries[b].name; });
-        for (const size_t i : models) {
-            m_sources.push_back({{}, archive.get(), name, i});
+        std::sort(models.begin(), models.end());
+        for (const auto& model : models) {
+            m_sources.push_back({{}, archive.get(), name, model.second});
         }
         m_archives.push_back({name, std::move(archive)});
     }
@@ -258,11 +261,12 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer, failure);
         model.error = failure.Text();
     } else {
-        const BsaFile& file = source.archive->Files()[source.file];
         model.archive = source.archiveName;
-        model.archivedAs = file.name;
-        model.name = source.archiveName + ":" + file.name;
-        read = source.archive->Read(source.file, buffer, model.error);
+        model.archivedAs = source.archive->Name(source.file);
+        model.name = source.archiveName + ":" + model.archivedAs;
+        Failure failure;
+        read = source.archive->Read(source.file, buffer, failure);
+        model.error = read ? std::string() : ShownName(failure.Text());
     }
     if (!read) {
         return result;

@@ -2,25 +2,34 @@
 
 // Writes small BSA archives for the tests: folders and the files within each sorted by their
 // hashes, plain and compressed files, versions 103, 104 and 105, as the game's archives lay
-// them out. It also says where each count and offset lies, so that tests can damage them.
+// them out, and records that share another's data as packers that store a file once write
+// them. It also says where each count, offset and hash lies, so that tests can damage them.
 
 #include "BsaArchive.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <lz4frame.h>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
 namespace bsa {
 
 struct File {
+    File(std::string name_, std::string data_, bool compressed_ = false,
+         std::string sameDataAs_ = {})
+        : name(std::move(name_)), data(std::move(data_)), compressed(compressed_),
+          sameDataAs(std::move(sameDataAs_)) {}
+
     std::string name;        // folder\file
     std::string data;        // the bytes as unpacked
     bool compressed = false; // stored compressed (the record's bit 30 when not the default)
+    std::string sameDataAs;  // the name of a file whose stored data this one's record points at
 };
 
 struct Options {
@@ -36,6 +45,8 @@ struct Layout {
     std::vector<size_t> folderLengths; // u8 length in front of each folder name
     std::vector<size_t> fileSizes;     // u32 size of each file record, in record order
     std::vector<size_t> fileOffsets;   // u32 data offset of each file record
+    std::vector<size_t> fileHashes;    // u64 name hash of each file record
+    std::vector<size_t> folderHashOf;  // u64 hash of the folder record of each file record
     std::vector<std::string> order;    // full names in record order
 
     std::string Text() const { return {bytes.begin(), bytes.end()}; }
@@ -124,7 +135,9 @@ inline Layout Write(const std::vector<File>& files, const Options& options = {})
         AddLe32(out, field);
     }
     std::vector<size_t> folderOffsets;
+    std::vector<size_t> folderHashes;
     for (const auto& [hash, folder] : folders) {
+        folderHashes.push_back(out.size());
         AddLe64(out, hash);
         layout.folderCounts.push_back(out.size());
         AddLe32(out, static_cast<uint32_t>(folder.files.size()));
@@ -149,6 +162,8 @@ inline Layout Write(const std::vector<File>& files, const Options& options = {})
         out.insert(out.end(), folder.name.begin(), folder.name.end());
         out.push_back(0);
         for (const Entry& entry : folder.files) {
+            layout.folderHashOf.push_back(folderHashes[folderIndex - 1]);
+            layout.fileHashes.push_back(out.size());
             AddLe64(out, entry.hash);
             layout.fileSizes.push_back(out.size());
             AddLe32(out, 0);
@@ -162,8 +177,15 @@ inline Layout Write(const std::vector<File>& files, const Options& options = {})
         out.insert(out.end(), entry->file.begin(), entry->file.end());
         out.push_back(0);
     }
+    std::map<std::string, size_t> recordOf; // full name -> record
+    for (size_t i = 0; i < order.size(); ++i) {
+        recordOf[order[i]->source->name] = i;
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const File& file = *order[i]->source;
+        if (!file.sameDataAs.empty()) {
+            continue;
+        }
         std::string stored;
         if (options.embedNames && options.version != kBsaOblivion) {
             stored.push_back(static_cast<char>(file.name.size()));
@@ -184,6 +206,13 @@ inline Layout Write(const std::vector<File>& files, const Options& options = {})
         PutLe32(out, layout.fileSizes[i], size);
         PutLe32(out, layout.fileOffsets[i], static_cast<uint32_t>(out.size()));
         out.insert(out.end(), stored.begin(), stored.end());
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (const std::string& shared = order[i]->source->sameDataAs; !shared.empty()) {
+            const size_t from = recordOf.at(shared);
+            std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(layout.fileSizes[from]), 8,
+                        out.begin() + static_cast<std::ptrdiff_t>(layout.fileSizes[i]));
+        }
     }
     return layout;
 }

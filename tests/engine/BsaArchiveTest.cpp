@@ -1,6 +1,6 @@
 #include "BsaArchive.h"
 
-#include "ArchiveExtract.h"
+#include "OpenArchive.h"
 
 #include "BsaWriter.h"
 #include "ByteOrder.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ std::vector<bsa::File> SampleFiles() {
     };
 }
 
+// The archive at path, which must open.
+std::unique_ptr<CArchive> MustOpen(const std::string& path) {
+    Failure failure;
+    std::unique_ptr<CArchive> archive = OpenArchive(path, failure);
+    EXPECT_NE(archive, nullptr) << failure.Text();
+    return archive;
+}
+
 TEST(BsaArchiveTest, NameHashesMatchPublishedValues) {
     EXPECT_EQ(BsaFileHash("005930b6.dds"), 0x085B31F63008E2B6u);
     EXPECT_EQ(BsaFolderHash("textures\\actors\\character\\facegendata\\facetint\\darkend.esp"),
@@ -62,36 +71,49 @@ TEST(BsaArchiveTest, ListsAndReadsBackEveryVersionAndLayout) {
                 const bsa::Layout layout =
                     bsa::Write(files, {version, compressedByDefault, embedNames});
                 folder.Write("a.bsa", layout.Text());
-                CBsaArchive archive;
-                std::string error;
-                ASSERT_TRUE(archive.Open(folder.File("a.bsa"), error)) << error;
-                EXPECT_EQ(archive.Version(), version);
-                ASSERT_EQ(archive.Files().size(), files.size());
+                const std::unique_ptr<CArchive> archive = MustOpen(folder.File("a.bsa"));
+                ASSERT_NE(archive, nullptr);
+                const auto& bsa = dynamic_cast<const CBsaArchive&>(*archive);
+                EXPECT_EQ(bsa.Version(), version);
+                EXPECT_EQ(archive->Path(), folder.File("a.bsa"));
+                ASSERT_EQ(archive->Count(), files.size());
                 uint64_t lastFolder = 0;
                 uint64_t lastFile = 0;
-                for (size_t i = 0; i < archive.Files().size(); ++i) {
-                    const BsaFile& file = archive.Files()[i];
-                    SCOPED_TRACE(file.name);
-                    EXPECT_EQ(file.name, layout.order[i]);
-                    const size_t slash = file.name.rfind('\\');
-                    EXPECT_EQ(file.folderHash, BsaFolderHash(file.name.substr(0, slash)));
-                    EXPECT_EQ(file.fileHash, BsaFileHash(file.name.substr(slash + 1)));
+                for (size_t i = 0; i < archive->Count(); ++i) {
+                    const std::string name = archive->Name(i);
+                    SCOPED_TRACE(name);
+                    EXPECT_EQ(name, layout.order[i]);
+                    // Listed through the hashes the archive stores.
+                    const uint64_t folderHash =
+                        LoadLe64(layout.bytes.data() + layout.folderHashOf[i]);
+                    const uint64_t fileHash = LoadLe64(layout.bytes.data() + layout.fileHashes[i]);
+                    const size_t slash = name.rfind('\\');
+                    EXPECT_EQ(folderHash, BsaFolderHash(name.substr(0, slash)));
+                    EXPECT_EQ(fileHash, BsaFileHash(name.substr(slash + 1)));
                     // Sorted by hash: folders, then the files within each.
-                    if (i > 0 && file.folderHash == lastFolder) {
-                        EXPECT_GT(file.fileHash, lastFile);
+                    if (i > 0 && folderHash == lastFolder) {
+                        EXPECT_GT(fileHash, lastFile);
                     } else {
-                        EXPECT_GE(file.folderHash, lastFolder);
+                        EXPECT_GE(folderHash, lastFolder);
                     }
-                    lastFolder = file.folderHash;
-                    lastFile = file.fileHash;
+                    lastFolder = folderHash;
+                    lastFile = fileHash;
                     const auto source = std::find_if(files.begin(), files.end(),
-                                                     [&](auto& f) { return f.name == file.name; });
+                                                     [&](auto& f) { return f.name == name; });
                     ASSERT_NE(source, files.end());
-                    EXPECT_EQ(file.compressed, source->compressed);
+                    EXPECT_EQ(bsa.Record(i).compressed, source->compressed);
+                    EXPECT_EQ(archive->Find(name), i);
+                    Failure failure;
+                    uint64_t size = 0;
+                    ASSERT_TRUE(archive->UnpackedSize(i, size, failure)) << failure.Text();
+                    EXPECT_EQ(size, source->data.size());
                     CByteBuffer data(4096);
-                    ASSERT_TRUE(archive.Read(i, data, error)) << error;
+                    ASSERT_TRUE(archive->Read(i, data, failure)) << failure.Text();
                     EXPECT_EQ(fixture::Bytes(data), source->data);
                 }
+                EXPECT_EQ(archive->Find("MESHES/Clutter/Farm/rake.NIF"),
+                          archive->Find("meshes\\clutter\\farm\\Rake.nif"));
+                EXPECT_EQ(archive->Find("meshes\\clutter\\farm\\none.nif"), archive->Count());
             }
         }
     }
@@ -110,6 +132,7 @@ struct Damage {
 TEST(BsaArchiveTest, DamagedArchivesFailWithTheirName) {
     const CTempFolder folder;
     const std::vector<bsa::File> files = SampleFiles();
+    const std::string path = folder.File("damaged.bsa");
     for (const uint32_t version : {kBsaOblivion, kBsaFallout3, kBsaSkyrimSe}) {
         const bsa::Layout layout = bsa::Write(files, {version, false, version != kBsaOblivion});
         const auto size = static_cast<uint32_t>(layout.bytes.size());
@@ -148,25 +171,23 @@ TEST(BsaArchiveTest, DamagedArchivesFailWithTheirName) {
                 bsa::PutLe32(bytes, damage.at, damage.value);
             }
             folder.Write("damaged.bsa", Text(bytes));
-            CBsaArchive archive;
-            std::string error;
-            const bool opened = archive.Open(folder.File("damaged.bsa"), error);
+            Failure failure;
+            const std::unique_ptr<CArchive> archive = OpenArchive(path, failure);
             if (!damage.readsFiles) {
-                EXPECT_FALSE(opened);
-                EXPECT_EQ(error.rfind(folder.File("damaged.bsa") + ": ", 0), 0u) << error;
+                EXPECT_EQ(archive, nullptr);
+                EXPECT_EQ(failure.path, path) << failure.Text();
+                EXPECT_FALSE(failure.reason.empty());
                 continue;
             }
-            ASSERT_TRUE(opened) << error;
+            ASSERT_NE(archive, nullptr) << failure.Text();
             bool failed = false;
-            for (size_t i = 0; i < archive.Files().size(); ++i) {
+            for (size_t i = 0; i < archive->Count(); ++i) {
                 CByteBuffer data(4096);
-                if (!archive.Read(i, data, error)) {
+                if (!archive->Read(i, data, failure)) {
                     failed = true;
-                    EXPECT_EQ(error.rfind(folder.File("damaged.bsa") + ": " +
-                                              archive.Files()[i].name + ": ",
-                                          0),
-                              0u)
-                        << error;
+                    EXPECT_EQ(failure.path, path);
+                    EXPECT_EQ(failure.reason.rfind(archive->Name(i) + ": ", 0), 0u)
+                        << failure.Text();
                 }
             }
             EXPECT_TRUE(failed);
@@ -187,7 +208,8 @@ TEST(BsaArchiveTest, BadDataAndTruncationsFailCleanly) {
             ReadLe32(layout.bytes.data(), layout.bytes.size(), layout.fileOffsets[0], offset));
         const auto dataAt = static_cast<size_t>(offset);
         std::vector<std::vector<uint8_t>> broken;
-        for (const uint32_t unpacked : {0xFFFFFFFFu, kMaxBsaUnpackedSize + 1, 4999u, 5001u}) {
+        for (const uint32_t unpacked :
+             {0xFFFFFFFFu, static_cast<uint32_t>(kMaxUnpackedFileSize) + 1, 4999u, 5001u}) {
             broken.push_back(layout.bytes);
             bsa::PutLe32(broken.back(), dataAt, unpacked);
         }
@@ -197,51 +219,96 @@ TEST(BsaArchiveTest, BadDataAndTruncationsFailCleanly) {
         broken.back().back() ^= 0x55;
         for (const std::vector<uint8_t>& bytes : broken) {
             folder.Write("bad.bsa", Text(bytes));
-            CBsaArchive archive;
-            std::string error;
-            ASSERT_TRUE(archive.Open(folder.File("bad.bsa"), error)) << error;
+            const std::unique_ptr<CArchive> archive = MustOpen(folder.File("bad.bsa"));
+            ASSERT_NE(archive, nullptr);
             CByteBuffer data(4096);
-            EXPECT_FALSE(archive.Read(0, data, error));
-            EXPECT_NE(error.find("meshes\\x.nif: "), std::string::npos) << error;
+            Failure failure;
+            EXPECT_FALSE(archive->Read(0, data, failure));
+            EXPECT_EQ(failure.reason.rfind("meshes\\x.nif: ", 0), 0u) << failure.Text();
         }
         for (size_t length = 0; length < layout.bytes.size(); ++length) {
             folder.Write("cut.bsa", Text(std::vector<uint8_t>(layout.bytes.begin(),
                                                               layout.bytes.begin() + length)));
-            CBsaArchive archive;
-            std::string error;
+            Failure failure;
             CByteBuffer data(4096);
-            const bool read =
-                archive.Open(folder.File("cut.bsa"), error) && archive.Read(0, data, error);
+            const std::unique_ptr<CArchive> archive = OpenArchive(folder.File("cut.bsa"), failure);
+            const bool read = archive != nullptr && archive->Read(0, data, failure);
             EXPECT_FALSE(read) << length;
-            EXPECT_EQ(error.rfind(folder.File("cut.bsa") + ": ", 0), 0u) << error;
+            EXPECT_EQ(failure.path, folder.File("cut.bsa")) << failure.Text();
         }
     }
-    CBsaArchive archive;
-    std::string error;
-    EXPECT_FALSE(archive.Open(folder.File("absent.bsa"), error));
-    EXPECT_EQ(error, folder.File("absent.bsa") + ": No such file or directory");
-    EXPECT_FALSE(archive.Open(folder.Path().string(), error));
-    EXPECT_EQ(error, folder.Path().string() + ": not a regular file");
+    Failure failure;
+    EXPECT_EQ(OpenArchive(folder.File("absent.bsa"), failure), nullptr);
+    EXPECT_EQ(failure.Text(), folder.File("absent.bsa") + ": No such file or directory");
+    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_EQ(OpenArchive(folder.Path().string(), failure), nullptr);
+    EXPECT_EQ(failure.Text(), folder.Path().string() + ": not a regular file");
 }
 
-TEST(BsaArchiveTest, LoosePathsOfArchivedNamesStayInTheDataFolder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"meshes\\clutter\\Bucket.nif", "Data/meshes/clutter/Bucket.nif"},
-        {"meshes/a.nif", "Data/meshes/a.nif"},
-        {"a.nif", "Data/a.nif"},
-        {"meshes\\..\\..\\etc\\passwd", ""},
-        {"..\\a.nif", ""},
-        {"\\meshes\\a.nif", ""},
-        {"/etc/a.nif", ""},
-        {"meshes\\\\a.nif", ""},
-        {"meshes\\.\\a.nif", ""},
-        {"C:\\a.nif", ""},
-        {"meshes\\", ""},
-        {"", ""},
+// Packers store identical files once, so that names share a data block: each name reads it.
+// Data shared so often that reading every name would unpack far more than the archive can
+// hold, and data that overlaps another's without being the same, are refused when the archive
+// is opened, with a reason that names the archive.
+TEST(BsaArchiveTest, SharedDataIsReadButNotWithoutBound) {
+    const CTempFolder folder;
+    const std::string zeros(16 << 20, '\0');
+    struct Case {
+        const char* what;
+        std::vector<bsa::File> files;
+        const char* refused; // a part of the reason, or null when the archive opens
     };
-    for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(LoosePathOf("Data", name), expected) << name;
+    std::vector<Case> cases;
+    cases.push_back({"two names, one block",
+                     {{"textures\\a.dds", "shared bytes", true},
+                      {"textures\\b.dds", "", false, "textures\\a.dds"},
+                      {"textures\\c.dds", "own", false}},
+                     nullptr});
+    Case many{"2,000 models, one stream of 16 MiB", {{"meshes\\0.nif", zeros, true}}, nullptr};
+    for (int i = 1; i < 2000; ++i) {
+        many.files.push_back({"meshes\\" + std::to_string(i) + ".nif", "", false, "meshes\\0.nif"});
     }
+    many.refused = "2000 files share the ";
+    cases.push_back(many);
+    for (const uint32_t version : {kBsaOblivion, kBsaSkyrimSe}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(version));
+            folder.Write("shared.bsa", bsa::Write(c.files, {version, false, false}).Text());
+            Failure failure;
+            const std::unique_ptr<CArchive> archive =
+                OpenArchive(folder.File("shared.bsa"), failure);
+            if (c.refused != nullptr) {
+                EXPECT_EQ(archive, nullptr);
+                EXPECT_EQ(failure.path, folder.File("shared.bsa"));
+                EXPECT_NE(failure.reason.find(c.refused), std::string::npos) << failure.reason;
+                continue;
+            }
+            ASSERT_NE(archive, nullptr) << failure.Text();
+            for (const bsa::File& file : c.files) {
+                const std::string& data =
+                    file.sameDataAs.empty()
+                        ? file.data
+                        : std::find_if(c.files.begin(), c.files.end(), [&](const bsa::File& f) {
+                              return f.name == file.sameDataAs;
+                          })->data;
+                CByteBuffer bytes(4096);
+                ASSERT_TRUE(archive->Read(archive->Find(file.name), bytes, failure))
+                    << failure.Text();
+                EXPECT_EQ(fixture::Bytes(bytes), data) << file.name;
+            }
+        }
+    }
+    // A record whose data begins inside another file's.
+    bsa::Layout layout = bsa::Write({{"meshes\\a.nif", std::string(100, 'a'), false},
+                                     {"meshes\\b.nif", std::string(100, 'b'), false}});
+    int32_t offset = 0;
+    ASSERT_TRUE(ReadLe32(layout.bytes.data(), layout.bytes.size(), layout.fileOffsets[0], offset));
+    bsa::PutLe32(layout.bytes, layout.fileOffsets[1], static_cast<uint32_t>(offset + 50));
+    folder.Write("overlap.bsa", layout.Text());
+    Failure failure;
+    EXPECT_EQ(OpenArchive(folder.File("overlap.bsa"), failure), nullptr);
+    EXPECT_EQ(failure.Text(), folder.File("overlap.bsa") +
+                                  ": the data of two files overlap (100 bytes at offset " +
+                                  std::to_string(offset + 50) + " lie inside another's)");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #   tests/fuzz/run-fuzzer.sh SECONDS [BUILD_DIR]
 #
 # Builds the fuzz targets with clang in BUILD_DIR (default build-fuzz under the repository
-# root): varnhold_fuzz (the model scan) and varnhold_bsa_fuzz (the archive reader). Each starts
+# root): varnhold_fuzz (the model scan) and varnhold_archive_fuzz (the archive reader). Each starts
 # from a fresh corpus of its built-in seeds and searches for SECONDS. Exits non-zero on a crash,
 # a failed check, a leak or any sanitizer report; the input that caused it is kept in
 # BUILD_DIR/fuzz-run/TARGET/artifacts and replays with the target's replay program FILE.
@@ -23,8 +23,8 @@ ensure_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev zlib1g-d
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON -DVARNHOLD_GUI=OFF -DVARNHOLD_BENCH=OFF
-cmake --build "$build" --target varnhold_fuzz varnhold_fuzz_replay varnhold_bsa_fuzz \
-    varnhold_bsa_fuzz_replay
+cmake --build "$build" --target varnhold_fuzz varnhold_fuzz_replay varnhold_archive_fuzz \
+    varnhold_archive_fuzz_replay
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -57,7 +57,7 @@ fuzz() {
     fi
 }
 fuzz varnhold_fuzz varnhold_fuzz_replay
-fuzz varnhold_bsa_fuzz varnhold_bsa_fuzz_replay
+fuzz varnhold_archive_fuzz varnhold_archive_fuzz_replay
 if [ "$status" -ne 0 ]; then
     exit "$status"
 fi

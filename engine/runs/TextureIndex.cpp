@@ -15,10 +15,6 @@ namespace {
 // Shards of names, each with a lock of its own: threads that add side by side seldom meet.
 constexpr unsigned kShardBits = 8;
 constexpr size_t kShards = size_t{1} << kShardBits;
-// A shard's blocks of names grow from the first size to the largest, so that a small index
-// stays small.
-constexpr size_t kFirstBlock = 4 << 10;
-constexpr size_t kLargestBlock = 64 << 10;
 // Names up to this long are folded on the stack.
 constexpr size_t kFoldedOnStack = 512;
 constexpr uint32_t kEmptySlot = UINT32_MAX;
@@ -54,43 +50,55 @@ bool SamePlace(const TexturePlace& a, const TexturePlace& b) {
     return !Before(a, b) && !Before(b, a);
 }
 
-// Names in blocks that never move and go all at once.
-class CArena {
-public:
-    const char* Store(std::string_view text) {
-        if (text.empty()) {
-            return nullptr;
-        }
-        if (m_left < text.size()) {
-            const size_t size = std::max(m_nextBlock, text.size());
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            m_free = m_blocks.back().get();
-            m_left = size;
-            m_nextBlock = std::min(m_nextBlock * 2, kLargestBlock);
-        }
-        char* at = m_free;
-        std::memcpy(at, text.data(), text.size());
-        m_free += text.size();
-        m_left -= text.size();
-        return at;
+// Of one archive's files with one name the first is held, whichever thread came first.
+bool TakesOver(const TexturePlace& place, const TexturePlace& held) {
+    return !place.IsLoose() && place.entry < held.entry;
+}
+
+// Each shard keeps its names as records in one buffer of 32-bit words, which grows by doubling
+// and goes at once with the index: a record is found by its offset, and a lookup reads the
+// name and its first place from the same few bytes. A name's record: its size, the first link
+// of its further places, its first place (archive, entry, layer, loaded), then its bytes.
+constexpr size_t kNameSize = 0;
+constexpr size_t kNameMore = 1;
+constexpr size_t kNamePlace = 2;
+constexpr size_t kNameBytes = 6;
+// A file name's record: its size, the first and the last link of its names, then its bytes.
+constexpr size_t kFileSize = 0;
+constexpr size_t kFileFirst = 1;
+constexpr size_t kFileLast = 2;
+constexpr size_t kFileBytes = 3;
+
+std::string_view TextAt(const std::vector<uint32_t>& words, uint32_t record, size_t size,
+                        size_t bytes) {
+    return {reinterpret_cast<const char*>(words.data() + record + bytes), words[record + size]};
+}
+
+// Appends a record of header words followed by text; its offset.
+uint32_t PutRecord(std::vector<uint32_t>& words, size_t header, std::string_view text) {
+    const size_t at = words.size();
+    words.resize(at + header + (text.size() + 3) / 4);
+    if (!text.empty()) {
+        std::memcpy(words.data() + at + header, text.data(), text.size());
     }
+    return static_cast<uint32_t>(at);
+}
 
-private:
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    char* m_free = nullptr;
-    size_t m_left = 0; // bytes free in the last block
-    size_t m_nextBlock = kFirstBlock;
-};
+TexturePlace PlaceAt(const uint32_t* words) {
+    return {words[0], words[1], words[2], words[3] != 0};
+}
 
-// A key in an arena and the chain of links it leads to.
-struct Keyed {
-    const char* key;
-    uint32_t size;
-    uint32_t first; // the first link
-    uint32_t last;  // the last link
+void PutPlace(uint32_t* words, const TexturePlace& place) {
+    words[0] = place.archive;
+    words[1] = place.entry;
+    words[2] = place.layer;
+    words[3] = place.loaded ? 1 : 0;
+}
 
-    std::string_view Key() const { return {key, size}; }
-};
+// The next record after a name's.
+uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
+    return record + static_cast<uint32_t>(kNameBytes + (words[record + kNameSize] + 3) / 4);
+}
 
 // Numbers of keys with the low half of their hashes: open addressing, linear probing, never
 // more than three quarters full, so that a miss ends soon at an empty slot.
@@ -144,10 +152,10 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// A name that has a file name: its shard and its number there.
+// A name that has a file name: its shard and its record there.
 struct NameRef {
     uint32_t shard;
-    uint32_t name;
+    uint32_t record;
     uint32_t next; // the next name with the same file name, or kEmptySlot
 };
 
@@ -156,112 +164,114 @@ struct NameRef {
 struct alignas(64) CTextureIndex::NameShard {
     std::mutex mutex;
     CSlotTable table;
-    std::vector<Keyed> names;
+    std::vector<uint32_t> records;
     std::vector<Link> links;
-    CArena arena;
+    size_t names = 0;
 
+    std::string_view NameAt(uint32_t record) const {
+        return TextAt(records, record, kNameSize, kNameBytes);
+    }
     uint32_t Find(std::string_view game, uint32_t hash) const {
-        return table.Find(hash, [&](uint32_t name) { return names[name].Key() == game; });
+        return table.Find(hash, [&](uint32_t record) { return NameAt(record) == game; });
     }
 
-    // The name's number, and whether it is new.
-    std::pair<uint32_t, bool> Add(std::string_view game, uint32_t hash, const TexturePlace& place) {
-        table.MakeRoom(names.size() + 1);
+    void Add(std::string_view game, uint32_t hash, const TexturePlace& place) {
+        table.MakeRoom(names + 1);
         const size_t slot =
-            table.Probe(hash, [&](uint32_t name) { return names[name].Key() == game; });
+            table.Probe(hash, [&](uint32_t record) { return NameAt(record) == game; });
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
-            AddPlace(names[known], place);
-            return {known, false};
+            AddPlace(known, place);
+            return;
         }
-        const auto number = static_cast<uint32_t>(names.size());
-        const auto link = static_cast<uint32_t>(links.size());
         // The slot is taken last: memory that runs out before leaves no name half made.
-        const char* stored = arena.Store(game);
-        links.push_back({place, kNone});
-        names.push_back({stored, static_cast<uint32_t>(game.size()), link, link});
-        table.Put(slot, hash, number);
-        return {number, true};
+        const uint32_t record = PutRecord(records, kNameBytes, game);
+        records[record + kNameSize] = static_cast<uint32_t>(game.size());
+        records[record + kNameMore] = kNone;
+        PutPlace(&records[record + kNamePlace], place);
+        table.Put(slot, hash, record);
+        ++names;
     }
 
 private:
     // Puts place in its order among the name's places, which are almost always in order
-    // already (one thread adds the loose files in order, archives in order).
-    void AddPlace(Keyed& name, const TexturePlace& place) {
+    // already (one thread adds the loose files in order, another the archives in order).
+    void AddPlace(uint32_t record, const TexturePlace& place) {
+        uint32_t* words = &records[record];
+        const TexturePlace first = PlaceAt(words + kNamePlace);
         const auto link = static_cast<uint32_t>(links.size());
-        if (Before(links[name.last].place, place)) {
-            links.push_back({place, kNone});
-            links[name.last].next = link;
-            name.last = link;
+        if (SamePlace(first, place)) {
+            if (TakesOver(place, first)) {
+                PutPlace(words + kNamePlace, place);
+            }
+            return;
+        }
+        if (Before(place, first)) {
+            links.push_back({first, words[kNameMore]});
+            words[kNameMore] = link;
+            PutPlace(words + kNamePlace, place);
             return;
         }
         uint32_t previous = kNone;
-        uint32_t at = name.first;
-        while (Before(links[at].place, place)) {
+        uint32_t at = words[kNameMore];
+        while (at != kNone && Before(links[at].place, place)) {
             previous = at;
             at = links[at].next;
         }
-        if (SamePlace(links[at].place, place)) {
-            // Of one archive's files with this name, the first.
-            if (!place.IsLoose() && place.entry < links[at].place.entry) {
+        if (at != kNone && SamePlace(links[at].place, place)) {
+            if (TakesOver(place, links[at].place)) {
                 links[at].place = place;
             }
             return;
         }
         links.push_back({place, at});
-        (previous == kNone ? name.first : links[previous].next) = link;
+        (previous == kNone ? words[kNameMore] : links[previous].next) = link;
     }
 };
 
-struct alignas(64) CTextureIndex::FileShard {
-    std::mutex mutex;
+struct CTextureIndex::FileNames {
     CSlotTable table;
-    std::vector<Keyed> fileNames;
+    std::vector<uint32_t> records;
     std::vector<NameRef> links;
-    CArena arena;
+    size_t count = 0;
 
+    std::string_view FileNameAt(uint32_t record) const {
+        return TextAt(records, record, kFileSize, kFileBytes);
+    }
     uint32_t Find(std::string_view fileName, uint32_t hash) const {
-        return table.Find(hash, [&](uint32_t file) { return fileNames[file].Key() == fileName; });
+        return table.Find(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
     }
 
     void Add(std::string_view fileName, uint32_t hash, uint32_t shard, uint32_t name) {
-        table.MakeRoom(fileNames.size() + 1);
+        table.MakeRoom(count + 1);
         const size_t slot =
-            table.Probe(hash, [&](uint32_t file) { return fileNames[file].Key() == fileName; });
+            table.Probe(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
         const auto link = static_cast<uint32_t>(links.size());
+        links.push_back({shard, name, kEmptySlot});
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
-            links.push_back({shard, name, kEmptySlot});
-            links[fileNames[known].last].next = link;
-            fileNames[known].last = link;
+            links[records[known + kFileLast]].next = link;
+            records[known + kFileLast] = link;
             return;
         }
-        const auto number = static_cast<uint32_t>(fileNames.size());
-        const char* stored = arena.Store(fileName);
-        links.push_back({shard, name, kEmptySlot});
-        fileNames.push_back({stored, static_cast<uint32_t>(fileName.size()), link, link});
-        table.Put(slot, hash, number);
+        const uint32_t record = PutRecord(records, kFileBytes, fileName);
+        records[record + kFileSize] = static_cast<uint32_t>(fileName.size());
+        records[record + kFileFirst] = link;
+        records[record + kFileLast] = link;
+        table.Put(slot, hash, record);
+        ++count;
     }
 };
 
-CTextureIndex::CTextureIndex()
-    : m_names(std::make_unique<NameShard[]>(kShards)),
-      m_fileNames(std::make_unique<FileShard[]>(kShards)) {}
+CTextureIndex::CTextureIndex() : m_names(std::make_unique<NameShard[]>(kShards)) {}
 
 CTextureIndex::~CTextureIndex() = default;
 
 void CTextureIndex::Reserve(size_t names) {
-    // A shard's share, with room for the spread between shards.
+    // A shard's share, with room for the spread between shards; the records grow as they must.
     const size_t share = names / kShards + names / kShards / 4 + 16;
     for (size_t i = 0; i < kShards; ++i) {
         NameShard& shard = m_names[i];
         const std::lock_guard lock(shard.mutex);
         shard.table.MakeRoom(share);
-        shard.names.reserve(share);
-        shard.links.reserve(share);
-    }
-    for (size_t i = 0; i < kShards; ++i) {
-        FileShard& shard = m_fileNames[i];
-        const std::lock_guard lock(shard.mutex);
-        shard.links.reserve(share);
     }
 }
 
@@ -276,42 +286,58 @@ void CTextureIndex::Add(std::string_view name, const TexturePlace& place) {
     std::transform(name.begin(), name.end(), folded, GameNameChar);
     const std::string_view game(folded, name.size());
     const uint64_t hash = Hash(game);
-    const uint32_t shard = ShardOf(hash);
-    std::pair<uint32_t, bool> added;
-    {
-        NameShard& names = m_names[shard];
-        const std::lock_guard lock(names.mutex);
-        added = names.Add(game, static_cast<uint32_t>(hash), place);
-    }
-    if (!added.second) {
-        return;
-    }
-    const std::string_view fileName = FileNameOf(game);
-    const uint64_t fileHash = Hash(fileName);
-    FileShard& files = m_fileNames[ShardOf(fileHash)];
-    const std::lock_guard lock(files.mutex);
-    files.Add(fileName, static_cast<uint32_t>(fileHash), shard, added.first);
+    NameShard& shard = m_names[ShardOf(hash)];
+    const std::lock_guard lock(shard.mutex);
+    shard.Add(game, static_cast<uint32_t>(hash), place);
 }
 
-CTextureIndex::Chain CTextureIndex::FindName(std::string_view game) const {
+CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
     const uint64_t hash = Hash(game);
     const NameShard& shard = m_names[ShardOf(hash)];
-    const uint32_t name = shard.Find(game, static_cast<uint32_t>(hash));
-    return {shard.links.data(), name == kEmptySlot ? kNone : shard.names[name].first};
+    const uint32_t record = shard.Find(game, static_cast<uint32_t>(hash));
+    if (record == kEmptySlot) {
+        return {false, {}, nullptr, kNone};
+    }
+    const uint32_t* words = &shard.records[record];
+    return {true, PlaceAt(words + kNamePlace), shard.links.data(), words[kNameMore]};
+}
+
+const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
+    std::call_once(m_fileNamesOnce, [this] {
+        size_t names = 0;
+        for (size_t i = 0; i < kShards; ++i) {
+            names += m_names[i].names;
+        }
+        auto files = std::make_unique<FileNames>();
+        files->table.MakeRoom(names);
+        files->links.reserve(names);
+        for (uint32_t i = 0; i < kShards; ++i) {
+            const std::vector<uint32_t>& records = m_names[i].records;
+            for (uint32_t record = 0; record < records.size(); record = NextName(records, record)) {
+                const std::string_view fileName = FileNameOf(m_names[i].NameAt(record));
+                files->Add(fileName, static_cast<uint32_t>(Hash(fileName)), i, record);
+            }
+        }
+        m_fileNames = std::move(files);
+    });
+    return *m_fileNames;
 }
 
 void CTextureIndex::VisitFileName(std::string_view fileName, const FileNameVisit& visit) const {
-    const uint64_t hash = Hash(fileName);
-    const FileShard& files = m_fileNames[ShardOf(hash)];
-    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(hash));
+    const FileNames& files = IndexFileNames();
+    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(Hash(fileName)));
     if (file == kEmptySlot) {
         return;
     }
-    for (uint32_t at = files.fileNames[file].first; at != kEmptySlot; at = files.links[at].next) {
+    for (uint32_t at = files.records[file + kFileFirst]; at != kEmptySlot;
+         at = files.links[at].next) {
         const NameShard& shard = m_names[files.links[at].shard];
-        const Keyed& name = shard.names[files.links[at].name];
-        for (uint32_t link = name.first; link != kNone; link = shard.links[link].next) {
-            visit(name.Key(), shard.links[link].place);
+        const uint32_t record = files.links[at].record;
+        const std::string_view game = shard.NameAt(record);
+        visit(game, PlaceAt(&shard.records[record + kNamePlace]));
+        for (uint32_t link = shard.records[record + kNameMore]; link != kNone;
+             link = shard.links[link].next) {
+            visit(game, shard.links[link].place);
         }
     }
 }

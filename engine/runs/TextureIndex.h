@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 // Where a texture of an index lies: a loose file or a file of an archive.
@@ -45,36 +46,46 @@ public:
     // order of their entries (then layers), then archives in the order of their numbers. False
     // when the index has no such name.
     template <typename Visit> bool VisitName(std::string_view game, const Visit& visit) const {
-        const Chain chain = FindName(game);
-        for (uint32_t at = chain.first; at != kNone; at = chain.links[at].next) {
-            visit(chain.links[at].place);
+        const Found found = FindName(game);
+        if (!found.found) {
+            return false;
         }
-        return chain.first != kNone;
+        visit(found.first);
+        for (uint32_t at = found.more; at != kNone; at = found.links[at].next) {
+            visit(found.links[at].place);
+        }
+        return true;
     }
 
     using FileNameVisit = std::function<void(std::string_view game, const TexturePlace& place)>;
     // Calls visit with each name in game form whose file name (what follows its last '\') is
     // fileName, once for each of its places in the order VisitName gives them; the names come
-    // in no fixed order.
+    // in no fixed order. The first call indexes the file names (a pass over every name, once).
     void VisitFileName(std::string_view fileName, const FileNameVisit& visit) const;
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
+    // A place of a name after its first.
     struct Link {
         TexturePlace place;
         uint32_t next; // the name's next place, or kNone
     };
-    struct Chain {
+    struct Found {
+        bool found;
+        TexturePlace first;
         const Link* links;
-        uint32_t first; // kNone when there is no such name
+        uint32_t more; // the first link of the places after the first, or kNone
     };
     struct NameShard;
-    struct FileShard;
+    struct FileNames;
 
-    Chain FindName(std::string_view game) const;
+    Found FindName(std::string_view game) const;
+    const FileNames& IndexFileNames() const;
 
-    std::unique_ptr<NameShard[]> m_names;     // by the hash of the whole name
-    std::unique_ptr<FileShard[]> m_fileNames; // by the hash of the file name
+    std::unique_ptr<NameShard[]> m_names; // by the hash of the name
+    // The file names, indexed at the first lookup by a file name: the check itself needs none.
+    mutable std::once_flag m_fileNamesOnce;
+    mutable std::unique_ptr<FileNames> m_fileNames;
 };
 
 // The index as fix proposals look it up: each place spelled as stored by the caller's spelling

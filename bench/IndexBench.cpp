@@ -1,7 +1,8 @@
 // The texture index of a check at the sizes it is built for: 100,000 and 1,000,000 loose
 // texture names (textures/loose/000/000123.dds, folders of 1,000) added by 1 and 6 threads,
 // each thread a run of the list as a folder walk hands them over, the index made, filled and
-// freed in the time; then 1,000,000 lookups by name (a quarter of them misses) and by file name.
+// freed in the time; then 1,000,000 lookups by name (a quarter of them misses) and by file name,
+// and the indexing of the file names that the first lookup by a file name does.
 
 #include "TextureIndex.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -88,6 +90,8 @@ void BM_LookUp(benchmark::State& state) {
     Fill(index, paths, 1);
     const bool fileNames = state.range(1) != 0;
     const std::vector<std::string> names = LookUps(paths, fileNames);
+    // The file names are indexed at the first lookup by one, measured on its own below.
+    index.VisitFileName({}, [](std::string_view, const TexturePlace&) {});
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
@@ -106,6 +110,26 @@ void BM_LookUp(benchmark::State& state) {
 BENCHMARK(BM_LookUp)
     ->ArgNames({"names", "by_file_name"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The first lookup by a file name, which indexes the file names of every name.
+void BM_IndexFileNames(benchmark::State& state) {
+    const std::vector<std::string>& paths = LoosePaths(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto index = std::make_unique<CTextureIndex>();
+        Fill(*index, paths, 1);
+        state.ResumeTiming();
+        index->VisitFileName("000123.dds", [](std::string_view, const TexturePlace&) {});
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IndexFileNames)
+    ->ArgNames({"names"})
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

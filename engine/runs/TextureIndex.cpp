@@ -101,7 +101,9 @@ uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
 }
 
 // Numbers of keys with the low half of their hashes: open addressing, linear probing, never
-// more than three quarters full, so that a miss ends soon at an empty slot.
+// more than three quarters full, so that a miss ends soon at an empty slot. The table has just
+// the size that needs (a hash picks its slot by multiplication, not by a mask of a power of
+// two), so that it takes less room in the cache.
 class CSlotTable {
 public:
     // Room for count keys in all.
@@ -109,16 +111,13 @@ public:
         if (count * 4 <= m_slots.size() * 3) {
             return;
         }
-        size_t size = std::max<size_t>(m_slots.size(), 16);
-        while (count * 4 > size * 3) {
-            size *= 2;
-        }
+        const size_t size = std::max({count * 4 / 3 + 1, m_slots.size() * 2, size_t{16}});
         std::vector<Slot> slots(size, Slot{0, kEmptySlot});
         for (const Slot& slot : m_slots) {
             if (slot.number != kEmptySlot) {
-                size_t at = slot.hash & (size - 1);
+                size_t at = Start(slot.hash, size);
                 while (slots[at].number != kEmptySlot) {
-                    at = (at + 1) & (size - 1);
+                    at = at + 1 == size ? 0 : at + 1;
                 }
                 slots[at] = slot;
             }
@@ -132,11 +131,11 @@ public:
     // The slot of that key, else the empty slot where it would go; the room for the key must
     // have been made.
     template <typename Matches> size_t Probe(uint32_t hash, const Matches& matches) const {
-        const size_t mask = m_slots.size() - 1;
-        size_t at = hash & mask;
+        const size_t size = m_slots.size();
+        size_t at = Start(hash, size);
         while (m_slots[at].number != kEmptySlot &&
                (m_slots[at].hash != hash || !matches(m_slots[at].number))) {
-            at = (at + 1) & mask;
+            at = at + 1 == size ? 0 : at + 1;
         }
         return at;
     }
@@ -148,6 +147,10 @@ private:
         uint32_t hash;
         uint32_t number;
     };
+
+    static size_t Start(uint32_t hash, size_t size) {
+        return static_cast<size_t>((static_cast<uint64_t>(hash) * size) >> 32);
+    }
 
     std::vector<Slot> m_slots;
 };

@@ -196,9 +196,23 @@ TEST(TextureIndexTest, ThreadsThatAddSideBySideMakeTheSameIndex) {
             ASSERT_EQ(Places(index, name(i)), expected) << name(i);
         }
         EXPECT_EQ(Places(index, name(kNames)), std::vector<std::string>{});
-        const std::vector<std::string> inFolders = WithFileName(index, "t7.dds");
-        ASSERT_EQ(inFolders.size(), 3 * kFolders);
-        EXPECT_EQ(inFolders.front(), "textures\\f0\\t7.dds: loose 280");
+        // Threads that look up file names at once: the first lookup indexes them, once.
+        std::vector<std::vector<std::string>> inFolders(4);
+        threads.clear();
+        for (size_t t = 0; t < inFolders.size(); ++t) {
+            threads.emplace_back([&, t] {
+                inFolders[t] = WithFileName(index, "t" + std::to_string(t + 7) + ".dds");
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (size_t t = 0; t < inFolders.size(); ++t) {
+            ASSERT_EQ(inFolders[t].size(), 3 * kFolders);
+            EXPECT_EQ(inFolders[t].front(), "textures\\f0\\t" + std::to_string(t + 7) +
+                                                ".dds: loose " +
+                                                std::to_string((t + 7) * kFolders));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 // Where a texture of an index lies: a loose file or a file of an archive.
 struct TexturePlace {
@@ -23,8 +24,8 @@ struct TexturePlace {
 };
 
 // Every texture name of a check, each with the places that hold it. Names are given as stored
-// and kept as the game compares them (GameName: ASCII lower case, '\' for '/'), in blocks that
-// go all at once with the index; a name costs no allocation of its own.
+// and kept as the game compares them (GameName: ASCII lower case, '\' for '/'), in a few large
+// buffers that go all at once with the index; a name costs no allocation of its own.
 //
 // Add may be called from several threads at once. The lookups begin once the index is complete:
 // every Add has returned on a thread that has since been joined by (or otherwise synchronised
@@ -89,8 +90,8 @@ private:
 };
 
 // The index as fix proposals look it up: each place spelled as stored by the caller's spelling
-// (a loose file's path under the Data folder, a file's name in its archive), which must outlive
-// the view, as must the index.
+// (a loose file's path under the Data folder, a file's name in its archive). The index and what
+// the spelling reads must outlive the view.
 class CTextureIndexView final : public ITextureIndex {
 public:
     using Spelling = std::function<std::string_view(const TexturePlace&)>;

@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "RunEnd.h"
 #include "ShownName.h"
+#include "TextureIndex.h"
 #include "TreeWalk.h"
 #include "WorkerThread.h"
 
@@ -16,122 +17,10 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
 const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFolder;
-
-// Names as the game compares them, each with the places (numbers) that hold it, in the order
-// they were added. Built for hundreds of thousands of names: the names lie in blocks of their
-// own and the places of a name form a chain, so that a name costs no allocation of its own.
-class CNameTable {
-public:
-    void Reserve(size_t names) { m_names.reserve(names); }
-    void Add(std::string_view name, uint32_t place) {
-        const std::string_view game = Store(name);
-        const auto link = static_cast<uint32_t>(m_links.size());
-        const auto found = m_names.find(game);
-        if (found == m_names.end()) {
-            m_links.push_back({place, kNoLink});
-            m_names.emplace(game, Chain{link, link});
-            return;
-        }
-        // Known already: the stored copy is given back.
-        m_used -= game.size();
-        // An archive that lists a name twice holds it in one place.
-        if (m_links[found->second.last].place == place) {
-            return;
-        }
-        m_links.push_back({place, kNoLink});
-        m_links[found->second.last].next = link;
-        found->second.last = link;
-    }
-    // Calls visit with each place of a name in game form; false when there is none.
-    template <typename Visit> bool Find(std::string_view name, const Visit& visit) const {
-        const auto found = m_names.find(name);
-        if (found == m_names.end()) {
-            return false;
-        }
-        for (uint32_t link = found->second.first; link != kNoLink; link = m_links[link].next) {
-            visit(m_links[link].place);
-        }
-        return true;
-    }
-
-private:
-    static constexpr uint32_t kNoLink = UINT32_MAX;
-    static constexpr size_t kBlockSize = 1 << 20;
-    struct Link {
-        uint32_t place;
-        uint32_t next;
-    };
-    struct Chain {
-        uint32_t first; // the first link
-        uint32_t last;  // the last link
-    };
-
-    // Holds the name in game form in a block that never moves.
-    std::string_view Store(std::string_view name) {
-        if (m_blocks.empty() || kBlockSize - m_used < name.size()) {
-            m_blocks.push_back(std::make_unique<char[]>(std::max(kBlockSize, name.size())));
-            m_used = 0;
-        }
-        char* at = m_blocks.back().get() + m_used;
-        std::transform(name.begin(), name.end(), at, GameNameChar);
-        m_used += name.size();
-        return {at, name.size()};
-    }
-
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    size_t m_used = 0; // bytes used in the last block
-    std::unordered_map<std::string_view, Chain> m_names;
-    std::vector<Link> m_links;
-};
-
-// Every name that exists and the places that hold it: loose files (in byte order of their
-// paths), then the archives (in byte order of their names). The two tables are built side by
-// side, on two threads.
-class CTextureIndex {
-public:
-    void SetLoose(std::vector<std::string> relative) {
-        m_loosePaths = std::move(relative);
-        m_loose.Reserve(m_loosePaths.size());
-        for (size_t i = 0; i < m_loosePaths.size(); ++i) {
-            m_loose.Add(m_loosePaths[i], static_cast<uint32_t>(i));
-        }
-    }
-    void
-    SetArchives(const std::vector<std::pair<std::string, std::unique_ptr<CArchive>>>& archives) {
-        size_t names = 0;
-        for (const auto& entry : archives) {
-            names += entry.second->Count();
-        }
-        m_archived.Reserve(names);
-        std::string file;
-        for (const auto& [name, archive] : archives) {
-            const auto place = static_cast<uint32_t>(m_archiveNames.size());
-            m_archiveNames.push_back(name);
-            for (size_t i = 0; i < archive->Count(); ++i) {
-                archive->NameOf(i, file);
-                m_archived.Add(file, place);
-            }
-        }
-    }
-    // Appends the places of a name in game form to places; false when there is none.
-    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const {
-        loose = m_loose.Find(name, [&](uint32_t place) { places.push_back(m_loosePaths[place]); });
-        const bool archived =
-            m_archived.Find(name, [&](uint32_t place) { places.push_back(m_archiveNames[place]); });
-        return loose || archived;
-    }
-
-private:
-    CNameTable m_loose;
-    CNameTable m_archived;
-    std::vector<std::string> m_loosePaths;   // relative to the Data folder
-    std::vector<std::string> m_archiveNames; // file names
-};
 
 // One model to check: a loose file (archive null) or a file of an archive.
 struct ModelSource {
@@ -145,22 +34,6 @@ struct ModelResult {
     CheckedModel model;
     std::vector<CheckedTexture> textures;
 };
-
-void LookUp(const CTextureIndex& index, CheckedTexture& texture) {
-    std::string name = GameName(texture.ref.path);
-    bool loose = false;
-    if (index.Find(name, texture.places, loose)) {
-        texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
-        return;
-    }
-    texture.status = TextureStatus::Missing;
-    if (!name.starts_with(kTexturesFolder)) {
-        name.insert(0, kTexturesFolder);
-        if (index.Find(name, texture.places, loose)) {
-            texture.status = TextureStatus::Prefixed;
-        }
-    }
-}
 
 class CTextureCheck {
 public:
@@ -177,6 +50,8 @@ private:
     // while the workers read the models.
     bool Gather();
     void BuildIndex();
+    void IndexLoose();
+    void IndexArchives();
     // Reads and scans model index on the calling thread, logging nothing, so that workers may
     // call it side by side.
     std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
@@ -186,6 +61,10 @@ private:
         return m_pProgress == nullptr ||
                m_pProgress->OnProgress(current, static_cast<int32_t>(m_sources.size()), fraction);
     }
+    // Appends the places of a name in game form to places: loose files as paths relative to
+    // the Data folder, then archives by file name; false when there is none.
+    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const;
+    void LookUp(CheckedTexture& texture) const;
     // Looks the model's paths up, counts them and hands them on.
     void Take(size_t index, ModelResult& result);
 
@@ -197,7 +76,7 @@ private:
 
     Failure m_failure; // why the check failed
     CTextureIndex m_index;
-    std::vector<std::string> m_loose; // every loose file, until the index takes them
+    std::vector<std::string> m_loose; // every loose file, in byte order
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
 };
@@ -284,13 +163,37 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     return result;
 }
 
+void CTextureCheck::IndexLoose() {
+    for (size_t i = 0; i < m_loose.size(); ++i) {
+        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i)});
+    }
+}
+
+void CTextureCheck::IndexArchives() {
+    for (size_t number = 0; number < m_archives.size(); ++number) {
+        const CArchive& archive = *m_archives[number].second;
+        std::string name;
+        for (size_t i = 0; i < archive.Count(); ++i) {
+            archive.NameOf(i, name);
+            m_index.Add(name, {static_cast<uint32_t>(number), static_cast<uint32_t>(i)});
+        }
+    }
+}
+
 void CTextureCheck::BuildIndex() {
-    // The loose files on a thread of their own where one can be had, the archives here.
+    // The loose files on a thread of their own where one can be had, the archives here, into
+    // one index: it is complete once that thread is joined, before the first model is looked
+    // up.
+    size_t names = m_loose.size();
+    for (const auto& entry : m_archives) {
+        names += entry.second->Count();
+    }
+    m_index.Reserve(names);
     std::exception_ptr failure;
     CWorkerThread loose;
     const auto index = [&] {
         try {
-            m_index.SetLoose(std::move(m_loose));
+            IndexLoose();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -298,7 +201,12 @@ void CTextureCheck::BuildIndex() {
     if (!loose.Start(index)) {
         index();
     }
-    m_index.SetArchives(m_archives);
+    try {
+        IndexArchives();
+    } catch (...) {
+        loose.Join();
+        throw;
+    }
     loose.Join();
     if (failure) {
         std::rethrow_exception(failure);
@@ -313,6 +221,31 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
     });
 }
 
+bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places,
+                         bool& loose) const {
+    loose = false;
+    return m_index.VisitName(name, [&](const TexturePlace& place) {
+        loose = loose || place.IsLoose();
+        places.push_back(place.IsLoose() ? m_loose[place.entry] : m_archives[place.archive].first);
+    });
+}
+
+void CTextureCheck::LookUp(CheckedTexture& texture) const {
+    std::string name = GameName(texture.ref.path);
+    bool loose = false;
+    if (Find(name, texture.places, loose)) {
+        texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
+        return;
+    }
+    texture.status = TextureStatus::Missing;
+    if (!name.starts_with(kTexturesFolder)) {
+        name.insert(0, kTexturesFolder);
+        if (Find(name, texture.places, loose)) {
+            texture.status = TextureStatus::Prefixed;
+        }
+    }
+}
+
 void CTextureCheck::Take(size_t index, ModelResult& result) {
     const CheckedModel& model = result.model;
     if (!model.error.empty()) {
@@ -323,7 +256,7 @@ void CTextureCheck::Take(size_t index, ModelResult& result) {
     }
     m_summary.endedEarly += model.endedEarly ? 1 : 0;
     for (CheckedTexture& texture : result.textures) {
-        LookUp(m_index, texture);
+        LookUp(texture);
         ++m_summary.paths;
         switch (texture.status) {
         case TextureStatus::Missing:

@@ -1,0 +1,359 @@
+#include "TextureIndex.h"
+
+#include "BsaArchive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Shards of names, each with a lock of its own: threads that add side by side seldom meet.
+constexpr unsigned kShardBits = 8;
+constexpr size_t kShards = size_t{1} << kShardBits;
+// Names up to this long are folded on the stack.
+constexpr size_t kFoldedOnStack = 512;
+constexpr uint32_t kEmptySlot = UINT32_MAX;
+
+uint64_t Hash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+// The high bits of the hash times a large odd number: every bit of the hash has a say, so
+// that the low bits, which place a name within its shard, stay spread in every shard.
+uint32_t ShardOf(uint64_t hash) {
+    return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - kShardBits));
+}
+
+std::string_view FileNameOf(std::string_view game) {
+    const size_t slash = game.rfind('\\');
+    return slash == std::string_view::npos ? game : game.substr(slash + 1);
+}
+
+// The order of a name's places: loose files by entry and layer, then archives by number.
+bool Before(const TexturePlace& a, const TexturePlace& b) {
+    if (a.IsLoose() != b.IsLoose()) {
+        return a.IsLoose();
+    }
+    if (a.IsLoose()) {
+        return std::tie(a.entry, a.layer) < std::tie(b.entry, b.layer);
+    }
+    return a.archive < b.archive;
+}
+
+// One loose file, or one archive (whichever of its files).
+bool SamePlace(const TexturePlace& a, const TexturePlace& b) {
+    return !Before(a, b) && !Before(b, a);
+}
+
+// Of one archive's files with one name the first is held, whichever thread came first.
+bool TakesOver(const TexturePlace& place, const TexturePlace& held) {
+    return !place.IsLoose() && place.entry < held.entry;
+}
+
+// Each shard keeps its names as records in one buffer of 32-bit words, which grows by doubling
+// and goes at once with the index: a record is found by its offset, and a lookup reads the
+// name and its first place from the same few bytes. A name's record: its size, the first link
+// of its further places, its first place (archive, entry, layer, loaded), then its bytes.
+constexpr size_t kNameSize = 0;
+constexpr size_t kNameMore = 1;
+constexpr size_t kNamePlace = 2;
+constexpr size_t kNameBytes = 6;
+// A file name's record: its size, the first and the last link of its names, then its bytes.
+constexpr size_t kFileSize = 0;
+constexpr size_t kFileFirst = 1;
+constexpr size_t kFileLast = 2;
+constexpr size_t kFileBytes = 3;
+
+std::string_view TextAt(const std::vector<uint32_t>& words, uint32_t record, size_t size,
+                        size_t bytes) {
+    return {reinterpret_cast<const char*>(words.data() + record + bytes), words[record + size]};
+}
+
+// Appends a record of header words followed by text; its offset.
+uint32_t PutRecord(std::vector<uint32_t>& words, size_t header, std::string_view text) {
+    const size_t at = words.size();
+    words.resize(at + header + (text.size() + 3) / 4);
+    if (!text.empty()) {
+        std::memcpy(words.data() + at + header, text.data(), text.size());
+    }
+    return static_cast<uint32_t>(at);
+}
+
+TexturePlace PlaceAt(const uint32_t* words) {
+    return {words[0], words[1], words[2], words[3] != 0};
+}
+
+void PutPlace(uint32_t* words, const TexturePlace& place) {
+    words[0] = place.archive;
+    words[1] = place.entry;
+    words[2] = place.layer;
+    words[3] = place.loaded ? 1 : 0;
+}
+
+// The next record after a name's.
+uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
+    return record + static_cast<uint32_t>(kNameBytes + (words[record + kNameSize] + 3) / 4);
+}
+
+// Numbers of keys with the low half of their hashes: open addressing, linear probing, never
+// more than three quarters full, so that a miss ends soon at an empty slot. The table has just
+// the size that needs (a hash picks its slot by multiplication, not by a mask of a power of
+// two), so that it takes less room in the cache.
+class CSlotTable {
+public:
+    // Room for count keys in all.
+    void MakeRoom(size_t count) {
+        if (count * 4 <= m_slots.size() * 3) {
+            return;
+        }
+        const size_t size = std::max({count * 4 / 3 + 1, m_slots.size() * 2, size_t{16}});
+        std::vector<Slot> slots(size, Slot{0, kEmptySlot});
+        for (const Slot& slot : m_slots) {
+            if (slot.number != kEmptySlot) {
+                size_t at = Start(slot.hash, size);
+                while (slots[at].number != kEmptySlot) {
+                    at = at + 1 == size ? 0 : at + 1;
+                }
+                slots[at] = slot;
+            }
+        }
+        m_slots.swap(slots);
+    }
+    // The number of the key with this hash for which matches(number) holds, else kEmptySlot.
+    template <typename Matches> uint32_t Find(uint32_t hash, const Matches& matches) const {
+        return m_slots.empty() ? kEmptySlot : m_slots[Probe(hash, matches)].number;
+    }
+    // The slot of that key, else the empty slot where it would go; the room for the key must
+    // have been made.
+    template <typename Matches> size_t Probe(uint32_t hash, const Matches& matches) const {
+        const size_t size = m_slots.size();
+        size_t at = Start(hash, size);
+        while (m_slots[at].number != kEmptySlot &&
+               (m_slots[at].hash != hash || !matches(m_slots[at].number))) {
+            at = at + 1 == size ? 0 : at + 1;
+        }
+        return at;
+    }
+    uint32_t NumberAt(size_t slot) const { return m_slots[slot].number; }
+    void Put(size_t slot, uint32_t hash, uint32_t number) { m_slots[slot] = {hash, number}; }
+
+private:
+    struct Slot {
+        uint32_t hash;
+        uint32_t number;
+    };
+
+    static size_t Start(uint32_t hash, size_t size) {
+        return static_cast<size_t>((static_cast<uint64_t>(hash) * size) >> 32);
+    }
+
+    std::vector<Slot> m_slots;
+};
+
+// A name that has a file name: its shard and its record there.
+struct NameRef {
+    uint32_t shard;
+    uint32_t record;
+    uint32_t next; // the next name with the same file name, or kEmptySlot
+};
+
+} // namespace
+
+struct alignas(64) CTextureIndex::NameShard {
+    std::mutex mutex;
+    CSlotTable table;
+    std::vector<uint32_t> records;
+    std::vector<Link> links;
+    size_t names = 0;
+
+    std::string_view NameAt(uint32_t record) const {
+        return TextAt(records, record, kNameSize, kNameBytes);
+    }
+    uint32_t Find(std::string_view game, uint32_t hash) const {
+        return table.Find(hash, [&](uint32_t record) { return NameAt(record) == game; });
+    }
+
+    void Add(std::string_view game, uint32_t hash, const TexturePlace& place) {
+        table.MakeRoom(names + 1);
+        const size_t slot =
+            table.Probe(hash, [&](uint32_t record) { return NameAt(record) == game; });
+        if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
+            AddPlace(known, place);
+            return;
+        }
+        // The slot is taken last: memory that runs out before leaves no name half made.
+        const uint32_t record = PutRecord(records, kNameBytes, game);
+        records[record + kNameSize] = static_cast<uint32_t>(game.size());
+        records[record + kNameMore] = kNone;
+        PutPlace(&records[record + kNamePlace], place);
+        table.Put(slot, hash, record);
+        ++names;
+    }
+
+private:
+    // Puts place in its order among the name's places, which are almost always in order
+    // already (one thread adds the loose files in order, another the archives in order).
+    void AddPlace(uint32_t record, const TexturePlace& place) {
+        uint32_t* words = &records[record];
+        const TexturePlace first = PlaceAt(words + kNamePlace);
+        const auto link = static_cast<uint32_t>(links.size());
+        if (SamePlace(first, place)) {
+            if (TakesOver(place, first)) {
+                PutPlace(words + kNamePlace, place);
+            }
+            return;
+        }
+        if (Before(place, first)) {
+            links.push_back({first, words[kNameMore]});
+            words[kNameMore] = link;
+            PutPlace(words + kNamePlace, place);
+            return;
+        }
+        uint32_t previous = kNone;
+        uint32_t at = words[kNameMore];
+        while (at != kNone && Before(links[at].place, place)) {
+            previous = at;
+            at = links[at].next;
+        }
+        if (at != kNone && SamePlace(links[at].place, place)) {
+            if (TakesOver(place, links[at].place)) {
+                links[at].place = place;
+            }
+            return;
+        }
+        links.push_back({place, at});
+        (previous == kNone ? words[kNameMore] : links[previous].next) = link;
+    }
+};
+
+struct CTextureIndex::FileNames {
+    CSlotTable table;
+    std::vector<uint32_t> records;
+    std::vector<NameRef> links;
+    size_t count = 0;
+
+    std::string_view FileNameAt(uint32_t record) const {
+        return TextAt(records, record, kFileSize, kFileBytes);
+    }
+    uint32_t Find(std::string_view fileName, uint32_t hash) const {
+        return table.Find(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
+    }
+
+    void Add(std::string_view fileName, uint32_t hash, uint32_t shard, uint32_t name) {
+        table.MakeRoom(count + 1);
+        const size_t slot =
+            table.Probe(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
+        const auto link = static_cast<uint32_t>(links.size());
+        links.push_back({shard, name, kEmptySlot});
+        if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
+            links[records[known + kFileLast]].next = link;
+            records[known + kFileLast] = link;
+            return;
+        }
+        const uint32_t record = PutRecord(records, kFileBytes, fileName);
+        records[record + kFileSize] = static_cast<uint32_t>(fileName.size());
+        records[record + kFileFirst] = link;
+        records[record + kFileLast] = link;
+        table.Put(slot, hash, record);
+        ++count;
+    }
+};
+
+CTextureIndex::CTextureIndex() : m_names(std::make_unique<NameShard[]>(kShards)) {}
+
+CTextureIndex::~CTextureIndex() = default;
+
+void CTextureIndex::Reserve(size_t names) {
+    // A shard's share, with room for the spread between shards; the records grow as they must.
+    const size_t share = names / kShards + names / kShards / 4 + 16;
+    for (size_t i = 0; i < kShards; ++i) {
+        NameShard& shard = m_names[i];
+        const std::lock_guard lock(shard.mutex);
+        shard.table.MakeRoom(share);
+    }
+}
+
+void CTextureIndex::Add(std::string_view name, const TexturePlace& place) {
+    char onStack[kFoldedOnStack];
+    std::unique_ptr<char[]> onHeap;
+    char* folded = onStack;
+    if (name.size() > sizeof(onStack)) {
+        onHeap = std::make_unique_for_overwrite<char[]>(name.size());
+        folded = onHeap.get();
+    }
+    std::transform(name.begin(), name.end(), folded, GameNameChar);
+    const std::string_view game(folded, name.size());
+    const uint64_t hash = Hash(game);
+    NameShard& shard = m_names[ShardOf(hash)];
+    const std::lock_guard lock(shard.mutex);
+    shard.Add(game, static_cast<uint32_t>(hash), place);
+}
+
+CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
+    const uint64_t hash = Hash(game);
+    const NameShard& shard = m_names[ShardOf(hash)];
+    const uint32_t record = shard.Find(game, static_cast<uint32_t>(hash));
+    if (record == kEmptySlot) {
+        return {false, {}, nullptr, kNone};
+    }
+    const uint32_t* words = &shard.records[record];
+    return {true, PlaceAt(words + kNamePlace), shard.links.data(), words[kNameMore]};
+}
+
+const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
+    std::call_once(m_fileNamesOnce, [this] {
+        size_t names = 0;
+        for (size_t i = 0; i < kShards; ++i) {
+            names += m_names[i].names;
+        }
+        auto files = std::make_unique<FileNames>();
+        files->table.MakeRoom(names);
+        files->links.reserve(names);
+        for (uint32_t i = 0; i < kShards; ++i) {
+            const std::vector<uint32_t>& records = m_names[i].records;
+            for (uint32_t record = 0; record < records.size(); record = NextName(records, record)) {
+                const std::string_view fileName = FileNameOf(m_names[i].NameAt(record));
+                files->Add(fileName, static_cast<uint32_t>(Hash(fileName)), i, record);
+            }
+        }
+        m_fileNames = std::move(files);
+    });
+    return *m_fileNames;
+}
+
+void CTextureIndex::VisitFileName(std::string_view fileName, const FileNameVisit& visit) const {
+    const FileNames& files = IndexFileNames();
+    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(Hash(fileName)));
+    if (file == kEmptySlot) {
+        return;
+    }
+    for (uint32_t at = files.records[file + kFileFirst]; at != kEmptySlot;
+         at = files.links[at].next) {
+        const NameShard& shard = m_names[files.links[at].shard];
+        const uint32_t record = files.links[at].record;
+        const std::string_view game = shard.NameAt(record);
+        visit(game, PlaceAt(&shard.records[record + kNamePlace]));
+        for (uint32_t link = shard.records[record + kNameMore]; link != kNone;
+             link = shard.links[link].next) {
+            visit(game, shard.links[link].place);
+        }
+    }
+}
+
+void CTextureIndexView::VisitName(std::string_view name, const IndexedTextureVisit& visit) const {
+    m_index.VisitName(name, [&](const TexturePlace& place) {
+        visit({m_spelling(place), place.loaded});
+    });
+}
+
+void CTextureIndexView::VisitFileName(std::string_view fileName,
+                                      const IndexedTextureVisit& visit) const {
+    m_index.VisitFileName(fileName, [&](std::string_view, const TexturePlace& place) {
+        visit({m_spelling(place), place.loaded});
+    });
+}

@@ -1,16 +1,10 @@
 #include "InPlaceEdit.h"
 
 #include "ControlIds.h"
-
-#include <algorithm>
+#include "TextBytes.h"
 
 QValidator::State CLatin1Validator::validate(QString& input, int&) const {
-    return IsLatin1(input) ? Acceptable : Invalid;
-}
-
-bool CLatin1Validator::IsLatin1(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar character) { return character.unicode() <= 0xFF; });
+    return IsTextureText(input) ? Acceptable : Invalid;
 }
 
 CInPlaceEdit::CInPlaceEdit(QWidget* parent) : QLineEdit(parent) {

@@ -10,8 +10,6 @@ public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& pos) const override;
-
-    static bool IsLatin1(const QString& text);
 };
 
 // The in-place editor of a list cell (control id IDC_INPLACE_EDIT): a bordered line edit

@@ -80,16 +80,16 @@ private:
 
 } // namespace
 
-CPageRun::CPageRun() {
+CPageRun::CPageRun() : m_guard(ToolApp()->Runs()) {
     if (m_guard.Owned()) {
         ClearLog();
     }
 }
 
 RunResult CPageRun::Execute(const Work& work, const std::function<void(const RunReport&)>& show) {
-    CToolApp* app = ToolApp();
-    app->m_bStopRequested = false;
-    CRunChannel channel(app->m_bStopRequested);
+    CStopFlag& stop = ToolApp()->Stop();
+    stop.Clear();
+    CRunChannel channel(stop.Flag());
     ILogSink* pane = CurrentLogSink();
     SetLogSink(&channel);
     const auto frame = [&] { show(channel.Deliver(pane)); };

@@ -2,6 +2,7 @@
 
 #include "FolderBatch.h"
 #include "ProgressSink.h"
+#include "RunGuard.h"
 #include "ToolApp.h"
 
 #include <QtGlobal>
@@ -47,7 +48,7 @@ public:
     RunResult Execute(const Work& work, const std::function<void(const RunReport&)>& show);
 
     // Whether the run was asked to stop (Stop, or the closing of the window).
-    static bool StopRequested() { return ToolApp()->m_bStopRequested; }
+    static bool StopRequested() { return ToolApp()->Stop().Requested(); }
 
     // The completion notice; false when "Do not show again." was ticked.
     static bool ShowCompletionNotice(QWidget* owner);

@@ -1,17 +1,8 @@
 #include "CheckListModel.h"
 
-#include <QFile>
+#include "TextBytes.h"
 
 namespace {
-
-// Paths are bytes; file and archive names are shown as the file system names them.
-QString PathText(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString NameText(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 QString FoundText(const CheckedTexture& texture) {
     QStringList places;
@@ -52,7 +43,7 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
     case ColIndex:
         return QString::number(row->texture.index);
     case ColPath:
-        return PathText(row->texture.ref.path);
+        return TextureText(row->texture.ref.path);
     case ColFound:
         return FoundText(row->texture);
     default:
@@ -65,8 +56,7 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Found"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kTitles[section])
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 
 bool CCheckListModel::Visible(const Row& row) const {

@@ -9,12 +9,13 @@
 #include "Log.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathServices.h"
 #include "Paths.h"
 #include "RegValues.h"
+#include "TextBytes.h"
 #include "ToolApp.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -140,7 +141,7 @@ void CCheckPage::LoadSettings(HKEY key) {
         RegCloseKey(own);
     }
     if (m_folder->text().isEmpty()) {
-        m_folder->setText(ToolApp()->GetGameDataPath());
+        m_folder->setText(GetGameDataPath());
     }
 }
 
@@ -163,7 +164,7 @@ void CCheckPage::OnBrowse() {
 }
 
 void CCheckPage::OnStop() {
-    ToolApp()->m_bStopRequested = true;
+    ToolApp()->Stop().Request();
 }
 
 void CCheckPage::OnStart() {
@@ -231,7 +232,7 @@ bool CCheckPage::PreTranslateMessage(QEvent* event) {
 
 void CCheckPage::OnActivated(const QModelIndex& index) {
     const CCheckListModel::Row* row = m_rows->Shown(index.row());
-    if (row == nullptr || ToolApp()->IsRunning()) {
+    if (row == nullptr || ToolApp()->Runs().IsRunning()) {
         return;
     }
     const std::string folder = m_folder->Bytes();
@@ -251,8 +252,7 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         // Never written over: the loose file is the one the game takes when it is newer.
         CConfirmDlg box(QStringLiteral("Check"),
                         QStringLiteral("The model exists as a loose file already:\r\n") +
-                            QFile::decodeName(loose.c_str()) +
-                            QStringLiteral("\r\n\r\nOpen that file?"),
+                            NameText(loose) + QStringLiteral("\r\n\r\nOpen that file?"),
                         this, MB_YESNO, false);
         if (box.DoModal() == IDYES) {
             emit OpenModelRequested(loose);
@@ -260,10 +260,9 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         return;
     }
     CConfirmDlg box(QStringLiteral("Check"),
-                    QStringLiteral("The model is inside ") +
-                        QFile::decodeName(model.archive.c_str()) +
+                    QStringLiteral("The model is inside ") + NameText(model.archive) +
                         QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
-                        QFile::decodeName(loose.c_str()) + QStringLiteral(" and open it?"),
+                        NameText(loose) + QStringLiteral(" and open it?"),
                     this, MB_YESNO, false);
     if (box.DoModal() != IDYES) {
         return;

@@ -9,13 +9,14 @@
 #include "NewTexturePath.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathServices.h"
 #include "RegValues.h"
 #include "ReplacementRule.h"
 #include "RuleListCtrl.h"
+#include "TextBytes.h"
 #include "ToolApp.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -102,14 +103,13 @@ bool ReadWord(const std::vector<BYTE>& data, uint32_t& word) {
 }
 
 std::vector<BYTE> MakeRuleRecord(const RuleRow& row) {
-    const uint32_t flags =
-        (static_cast<uint32_t>(ParseRuleLocation(row.location.toLatin1().toStdString()))
-         << kRecordLocationShift) |
-        (row.checked ? kRecordTicked : 0);
+    const uint32_t flags = (static_cast<uint32_t>(ParseRuleLocation(TextureBytes(row.location)))
+                            << kRecordLocationShift) |
+                           (row.checked ? kRecordTicked : 0);
     std::vector<BYTE> record(4);
     StoreLe32(record.data(), flags);
     for (const QString* text : {&row.pattern, &row.replacement}) {
-        const QByteArray bytes = text->toLatin1();
+        const std::string bytes = TextureBytes(*text);
         record.insert(record.end(), bytes.begin(), bytes.end());
         record.push_back(0);
     }
@@ -130,11 +130,11 @@ bool ParseRuleRecord(const std::vector<BYTE>& record, RuleRow& row) {
         while (end < record.size() && record[end] != 0) {
             ++end;
         }
-        *text = QString::fromLatin1(reinterpret_cast<const char*>(record.data()) + pos,
-                                    static_cast<qsizetype>(end - pos));
+        *text = TextureText(
+            std::string_view(reinterpret_cast<const char*>(record.data()) + pos, end - pos));
         pos = end < record.size() ? end + 1 : end;
     }
-    row.location = QString::fromLatin1(RuleLocationText(
+    row.location = WordsText(RuleLocationText(
         static_cast<int32_t>((flags >> kRecordLocationShift) & kRecordLocationMask)));
     row.checked = (flags & kRecordTicked) != 0;
     return true;
@@ -268,7 +268,7 @@ void CMultiPage::LoadSettings(HKEY key) {
         LoadRuleRecords(patterns, m_rules->Model());
         RegCloseKey(patterns);
     }
-    const QString gameData = ToolApp()->GetGameDataPath();
+    const QString gameData = GetGameDataPath();
     for (CPathEdit* edit : {m_source, m_dest}) {
         if (edit->text().isEmpty()) {
             edit->setText(gameData);
@@ -310,7 +310,7 @@ void CMultiPage::OnBrowseSource() {
     std::vector<char> folder(kFolderBufferSize);
     if (BrowseForFolder(this, m_source->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select source directory.")) {
-        m_source->setText(QFile::decodeName(folder.data()));
+        m_source->SetBytes(folder.data());
     }
 }
 
@@ -318,7 +318,7 @@ void CMultiPage::OnBrowseDest() {
     std::vector<char> folder(kFolderBufferSize);
     if (BrowseForFolder(this, m_dest->Bytes().c_str(), folder.data(), kFolderBufferSize,
                         "Select destination directory.")) {
-        m_dest->setText(QFile::decodeName(folder.data()));
+        m_dest->SetBytes(folder.data());
     }
 }
 
@@ -330,9 +330,8 @@ void CMultiPage::OnSwapFolders() {
 }
 
 void CMultiPage::OnAddRule() {
-    m_rules->Model().AppendRow(RuleRow{QString::fromLatin1(kInvalidText),
-                                       QString::fromLatin1(kInvalidText),
-                                       QString::fromLatin1(RuleLocationText(Anywhere)), true});
+    m_rules->Model().AppendRow(RuleRow{WordsText(kInvalidText), WordsText(kInvalidText),
+                                       WordsText(RuleLocationText(Anywhere)), true});
 }
 
 void CMultiPage::OnRemoveRule() {
@@ -340,11 +339,11 @@ void CMultiPage::OnRemoveRule() {
 }
 
 void CMultiPage::OnStop() {
-    ToolApp()->m_bStopRequested = true;
+    ToolApp()->Stop().Request();
 }
 
 bool CMultiPage::Confirm(const char* caption, const char* text, uint32_t& flag) {
-    CConfirmDlg box(QString::fromLatin1(caption), QString::fromLatin1(text), this, MB_YESNO, true);
+    CConfirmDlg box(WordsText(caption), WordsText(text), this, MB_YESNO, true);
     if (box.DoModal() != IDYES) {
         return false;
     }
@@ -366,15 +365,14 @@ std::vector<ReplacementRule> CMultiPage::CollectRules() const {
         if (!m_rules->GetCheck(row)) {
             continue;
         }
-        const std::string pattern = m_rules->GetItemText(row, 0).toLatin1().toStdString();
-        const std::string replacement = m_rules->GetItemText(row, 1).toLatin1().toStdString();
+        const std::string pattern = TextureBytes(m_rules->GetItemText(row, 0));
+        const std::string replacement = TextureBytes(m_rules->GetItemText(row, 1));
         if (pattern.empty() || replacement.empty() || pattern == kInvalidText ||
             replacement == kInvalidText) {
             continue;
         }
-        ReplacementRule rule{
-            pattern, replacement,
-            ParseRuleLocation(m_rules->GetItemText(row, 2).toLatin1().toStdString())};
+        ReplacementRule rule{pattern, replacement,
+                             ParseRuleLocation(TextureBytes(m_rules->GetItemText(row, 2)))};
         rule.ignoreCase = m_noCase->isChecked();
         rules.push_back(std::move(rule));
     }

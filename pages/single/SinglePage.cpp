@@ -8,11 +8,13 @@
 #include "NifRewriter.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathServices.h"
+#include "PathTests.h"
 #include "RegValues.h"
+#include "TextBytes.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,7 +63,7 @@ constexpr PageValue kValues[] = {
 void StartAt(QFileDialog& dialog, const QString& file) {
     if (!file.isEmpty()) {
         dialog.selectFile(file);
-    } else if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
+    } else if (const QString data = GetGameDataPath(); !data.isEmpty()) {
         dialog.setDirectory(data);
     }
 }
@@ -128,7 +130,7 @@ void CSinglePage::OnInitDialog() {
 
 void CSinglePage::OnBrowseSource() {
     // Picking a source lists it; while a run goes on nothing happens.
-    if (ToolApp()->IsRunning()) {
+    if (ToolApp()->Runs().IsRunning()) {
         return;
     }
     const QString text = m_editSource->text();
@@ -225,8 +227,7 @@ bool CSinglePage::LoadTextureList() {
     rows.reserve(static_cast<qsizetype>(m_textures.size()));
     m_sourceLengths.reserve(m_textures.size());
     for (const TextureRef& entry : m_textures) {
-        rows.append(
-            QString::fromLatin1(entry.path.data(), static_cast<qsizetype>(entry.path.size())));
+        rows.append(TextureText(entry.path));
         m_sourceLengths.push_back(static_cast<uint32_t>(entry.path.size()));
     }
     m_list->SetTextures(std::move(rows));
@@ -273,7 +274,7 @@ void CSinglePage::OnReplace() {
     // Every new path is checked before the table takes any; a path kept as listed is the file's.
     std::vector<std::string> paths(m_textures.size());
     for (size_t i = 0; i < m_textures.size(); ++i) {
-        paths[i] = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        paths[i] = TextureBytes(m_list->GetItemText(static_cast<int>(i)));
         if (paths[i] != m_textures[i].path &&
             !CheckNewTexturePath("The new path of entry " + std::to_string(i), paths[i])) {
             return;
@@ -302,8 +303,7 @@ void CSinglePage::OnReplace() {
             FollowWrittenSource(source, destination);
         }
         for (const auto& [row, old] : replaced) {
-            m_list->Model().NoteReplaced(
-                row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
+            m_list->Model().NoteReplaced(row, TextureText(old));
         }
         LogPrintf("Operation completed successfully.\n");
         if (m_bCompletePopup != 0) {
@@ -356,12 +356,11 @@ void CSinglePage::LoadSettings(HKEY key) {
             if (value.kind == ValueKind::FileName) {
                 edit->SetBytes(text);
             } else {
-                edit->setText(
-                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+                edit->setText(TextureText(text));
             }
         }
         if (edit == m_editSource && !edit->text().isEmpty() &&
-            CToolApp::FileExists(edit->Bytes())) {
+            platform::FileExists(edit->Bytes())) {
             // A start-up whose listing succeeded shows an empty log.
             if (LoadTextureList()) {
                 ClearLog();
@@ -383,7 +382,6 @@ void CSinglePage::SaveSettings(HKEY key) {
         }
         const CPathEdit* edit = this->*value.edit;
         SetString(key, value.name,
-                  value.kind == ValueKind::FileName ? edit->Bytes()
-                                                    : edit->text().toLatin1().toStdString());
+                  value.kind == ValueKind::FileName ? edit->Bytes() : TextureBytes(edit->text()));
     }
 }

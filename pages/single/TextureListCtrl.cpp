@@ -4,8 +4,8 @@
 #include "InPlaceEditDelegate.h"
 #include "Log.h"
 #include "NewTexturePath.h"
+#include "TextBytes.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -119,13 +119,12 @@ void CTextureListCtrl::PickImageFile(int row) {
         const QString path = dialog.selectedFiles().value(0);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         // The name is the system's (UTF-8), so it is checked, and shown, as a name.
-        const QByteArray nameBytes = QFile::encodeName(name);
+        const std::string nameBytes = NameBytes(name);
         const std::string nameProblem =
-            NewTexturePathProblem("The name of the image file \"" + nameBytes.toStdString() + "\"",
-                                  nameBytes.toStdString());
+            NewTexturePathProblem("The name of the image file \"" + nameBytes + "\"", nameBytes);
         if (!nameProblem.empty()) {
             LogPrintf("%s!\n", nameProblem.c_str());
-        } else if (CheckNewTexturePath("The prefix", m_strPrefix.toLatin1().toStdString())) {
+        } else if (CheckNewTexturePath("The prefix", TextureBytes(m_strPrefix))) {
             SetItemText(row, m_strPrefix + name);
         }
     }

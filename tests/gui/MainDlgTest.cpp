@@ -125,7 +125,7 @@ private slots:
     void init() {
         m_settings = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }
@@ -149,10 +149,10 @@ private slots:
                  DialogUnitsToPixelsY(254) - DialogUnitsToPixelsY(190) - DialogUnitsToPixelsY(55));
         QCOMPARE(window->width() - (log.x() + log.width()),
                  DialogUnitsToPixelsX(271) - DialogUnitsToPixelsX(12) - DialogUnitsToPixelsX(255));
-        QVERIFY(!ToolApp()->m_bStopRequested);
+        QVERIFY(!ToolApp()->Stop().Requested());
         const QRect outer = window->frameGeometry();
         window->close();
-        QVERIFY(ToolApp()->m_bStopRequested);
+        QVERIFY(ToolApp()->Stop().Requested());
         QCOMPARE(StoredRect(), outer);
         QCOMPARE(StoredTab(), 0);
     }
@@ -313,7 +313,7 @@ private slots:
             }
         }
         QVERIFY(window->isVisible());
-        QVERIFY(!ToolApp()->m_bStopRequested);
+        QVERIFY(!ToolApp()->Stop().Requested());
     }
 
     // Ctrl+Tab and Ctrl+Page Down go to the next tab, with Shift or Page Up to the one before,

@@ -805,7 +805,7 @@ void MultiPageTest::closingTheWindowDuringARun() {
     QByteArray savedDest;
     QObject::connect(&w->window, &QDialog::finished, [&] {
         logAtEnd = w->Log();
-        runningAtEnd = ToolApp()->IsRunning();
+        runningAtEnd = ToolApp()->Runs().IsRunning();
         HKEY key = nullptr;
         if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key) == ERROR_SUCCESS) {
             char text[4096] = {};
@@ -854,7 +854,7 @@ void MultiPageTest::oneRunAtATime() {
     QVERIFY(nestedReturned);
     QCOMPARE(w.Log(), run.cli.log);
     CheckOnlyWholeOutputs(dest, run.reference);
-    QVERIFY(!ToolApp()->IsRunning());
+    QVERIFY(!ToolApp()->Runs().IsRunning());
 }
 
 void MultiPageTest::swapFolders_data() {

@@ -99,7 +99,7 @@ private slots:
         m_settings = std::make_unique<QTemporaryDir>();
         m_files = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }

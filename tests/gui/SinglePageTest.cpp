@@ -207,7 +207,7 @@ private slots:
         m_settings = std::make_unique<QTemporaryDir>();
         m_files = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }
@@ -730,7 +730,7 @@ private slots:
         bool runningAtEnd = true;
         connect(&w.window, &QDialog::finished, this, [&] {
             logAtEnd = w.Log();
-            runningAtEnd = ToolApp()->IsRunning();
+            runningAtEnd = ToolApp()->Runs().IsRunning();
         });
         if (replace) {
             QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
@@ -745,7 +745,7 @@ private slots:
         QVERIFY(w.Log().endsWith(QStringLiteral("Aborted.\n")));
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(w.List()->GetItemCount(), replace ? rows : 0);
-        QVERIFY(!ToolApp()->IsRunning());
+        QVERIFY(!ToolApp()->Runs().IsRunning());
     }
 
     // A listing stopped halfway leaves the bar where it stopped and no entries behind; a
@@ -768,7 +768,7 @@ private slots:
         stop.setInterval(0);
         connect(&stop, &QTimer::timeout, this, [&] {
             if (w.Progress() > 0) {
-                ToolApp()->m_bStopRequested = true;
+                ToolApp()->Stop().Request();
             }
         });
         stop.start();
@@ -798,7 +798,7 @@ private slots:
         w.page->m_bCompletePopup = 0;
         QVERIFY(w.Settle());
         {
-            CRunGuard other;
+            CRunGuard other(ToolApp()->Runs());
             QVERIFY(other.Owned());
             w.log->Append("another run\n");
             const QString before = w.Log();
@@ -852,7 +852,7 @@ private slots:
         QTimer during;
         during.setInterval(0);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (pressed || !ToolApp()->IsRunning()) {
+            if (pressed || !ToolApp()->Runs().IsRunning()) {
                 return;
             }
             pressed = true;
@@ -880,7 +880,7 @@ private slots:
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         Window w;
-        ToolApp()->m_bStopRequested = true;
+        ToolApp()->Stop().Request();
         w.EnterSource(source);
         QVERIFY(w.Log().endsWith(kDone));
         QCOMPARE(w.List()->GetItemCount(), 5);

@@ -18,7 +18,10 @@ CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_mode
     auto* text = new CRuleTextDelegate(this);
     setItemDelegateForColumn(CRuleListModel::ColPattern, text);
     setItemDelegateForColumn(CRuleListModel::ColReplacement, text);
-    setItemDelegateForColumn(CRuleListModel::ColLocation, new CRuleLocationDelegate(this));
+    auto* location = new CRuleLocationDelegate(this);
+    connect(location, &CRuleLocationDelegate::EditorMade, this,
+            qOverload<QComboBox*>(&CRuleListCtrl::EditorOpened));
+    setItemDelegateForColumn(CRuleListModel::ColLocation, location);
 }
 
 bool CRuleListCtrl::GetCheck(int row) const {

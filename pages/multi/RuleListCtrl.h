@@ -33,7 +33,7 @@ public:
     // without reaching the page's or the window's buttons.
     bool PreTranslateMessage(QEvent* event) override;
 
-    // Called by the delegates for each editor they make.
+    // Takes each editor the delegates make.
     using CInPlaceListView::EditorOpened;
     void EditorOpened(QComboBox* combo);
 

@@ -25,8 +25,7 @@ CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget
 }
 
 void CConfirmDlg::showEvent(QShowEvent* event) {
-    // The members may change between construction and the run, so the controls take them
-    // when the box appears, as a dialog's initialisation does.
+    // The controls take the box's values when it appears, as a dialog's initialisation does.
     if (!event->spontaneous()) {
         OnInitDialog();
     }

@@ -1,7 +1,7 @@
 #include "PageRun.h"
 
-#include "ConfirmDlg.h"
 #include "Log.h"
+#include "Question.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -112,9 +112,7 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     return result;
 }
 
-bool CPageRun::ShowCompletionNotice(QWidget* owner) {
-    CConfirmDlg box(QStringLiteral("Tarrow"), QStringLiteral("Operation completed sucessfully."),
-                    owner, MB_OK, true);
-    box.DoModal();
-    return box.m_bShowAgain;
+void CPageRun::ShowCompletionNotice(QWidget* owner, CQuestion& notice) {
+    notice.Tell(owner, QStringLiteral("Tarrow"),
+                QStringLiteral("Operation completed sucessfully."));
 }

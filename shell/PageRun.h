@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class CQuestion;
 class QWidget;
 
 // A run's state as the window sees it: the latest progress report, and for a folder batch the
@@ -50,8 +51,8 @@ public:
     // Whether the run was asked to stop (Stop, or the closing of the window).
     static bool StopRequested() { return ToolApp()->Stop().Requested(); }
 
-    // The completion notice; false when "Do not show again." was ticked.
-    static bool ShowCompletionNotice(QWidget* owner);
+    // The completion notice, while the page's notice is on.
+    static void ShowCompletionNotice(QWidget* owner, CQuestion& notice);
 
 private:
     CRunGuard m_guard;

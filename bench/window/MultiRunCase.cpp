@@ -11,6 +11,8 @@
 #include "MultiPage.h"
 #include "NifRewriter.h"
 #include "PathEdit.h"
+#include "RegValues.h"
+#include "Registry.h"
 #include "RuleListCtrl.h"
 
 #include <QAbstractButton>
@@ -39,12 +41,19 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
     const QString engineOut = QDir(setup.scratch).filePath(QStringLiteral("engine"));
     const QString pageOut = QDir(setup.scratch).filePath(QStringLiteral("page"));
 
+    // The completion box switched off, as its "Do not show again." does, before the window
+    // reads its settings.
+    reg::HKEY key = nullptr;
+    if (reg::RegCreateKeyA(reg::HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key) ==
+        reg::ERROR_SUCCESS) {
+        reg::SetDword(key, "mcpop", 0);
+        reg::RegCloseKey(key);
+    }
     CMainDlg window;
     window.show();
     auto* page = window.findChild<CMultiPage*>();
     auto* log = window.findChild<CLogEdit*>();
     page->SetReferencePause(pause);
-    page->m_bCompletePopup = 0;
     page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_SOURCE))
         ->setText(setup.models);
     page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_DEST))->setText(pageOut);
@@ -79,7 +88,7 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
                                   QCoreApplication::processEvents();
                               }};
     const double ratio = CompareSides("Multi run", setup, engine, windowRun);
-    QString shown = log->WindowText() + log->m_strPending;
+    QString shown = log->WindowText() + log->PendingText();
     const bool ok = engineResult == RunChanged && FileCount(engineOut) == setup.files &&
                     FileCount(pageOut) == setup.files &&
                     shown.endsWith(QStringLiteral("Operation completed successfully.\r\n"));

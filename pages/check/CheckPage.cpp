@@ -3,19 +3,15 @@
 #include "ArchiveExtract.h"
 #include "BrowseForFolder.h"
 #include "CheckListModel.h"
-#include "ConfirmDlg.h"
-#include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "PathServices.h"
 #include "Paths.h"
-#include "RegValues.h"
 #include "TextBytes.h"
 #include "ToolApp.h"
 
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -43,10 +39,8 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_CHECK_MISSING_ONLY, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
-// The page's own key under the window's settings key, and its values.
+// The page's own key under the window's settings key.
 constexpr char kSettingsKey[] = "check";
-constexpr char kFolderValue[] = "data_dir";
-constexpr char kMissingOnlyValue[] = "missing_only";
 
 constexpr uint32_t kFolderBufferSize = 4096;
 
@@ -73,7 +67,7 @@ private:
 } // namespace
 
 CCheckPage::CCheckPage(QWidget* parent)
-    : CPage(parent), m_rows(std::make_unique<CCheckListModel>()) {
+    : CPage(kSettingsKey, parent), m_rows(std::make_unique<CCheckListModel>()) {
     setObjectName(QStringLiteral("CheckPage"));
 }
 
@@ -99,6 +93,10 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
     m_start = GetDlgItemAs<QPushButton>(this, IDC_CHECK_START);
     m_stop = GetDlgItemAs<QPushButton>(this, IDC_CHECK_STOP);
+    m_settings.AddName("data_dir", m_folder);
+    m_settings.AddCheck("missing_only", m_missingOnly);
+    m_settings.AddQuestion("extract_warn", &m_extract);
+    m_settings.AddQuestion("loose_warn", &m_openLoose);
     m_list->setModel(m_rows.get());
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -129,30 +127,10 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
 }
 
 void CCheckPage::LoadSettings(HKEY key) {
-    HKEY own = nullptr;
-    if (RegCreateKeyA(key, kSettingsKey, &own) == ERROR_SUCCESS) {
-        std::string text;
-        if (QueryString(own, kFolderValue, text)) {
-            m_folder->SetBytes(text);
-        }
-        if (uint32_t number = 0; QueryDword(own, kMissingOnlyValue, number)) {
-            m_missingOnly->setChecked(number != 0);
-        }
-        RegCloseKey(own);
-    }
+    CPage::LoadSettings(key);
     if (m_folder->text().isEmpty()) {
         m_folder->setText(GetGameDataPath());
     }
-}
-
-void CCheckPage::SaveSettings(HKEY key) {
-    HKEY own = nullptr;
-    if (RegCreateKeyA(key, kSettingsKey, &own) != ERROR_SUCCESS) {
-        return;
-    }
-    SetString(own, kFolderValue, m_folder->Bytes());
-    SetDword(own, kMissingOnlyValue, m_missingOnly->isChecked() ? 1 : 0);
-    RegCloseKey(own);
 }
 
 void CCheckPage::OnBrowse() {
@@ -250,21 +228,17 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
     struct stat info {};
     if (::lstat(loose.c_str(), &info) == 0) {
         // Never written over: the loose file is the one the game takes when it is newer.
-        CConfirmDlg box(QStringLiteral("Check"),
-                        QStringLiteral("The model exists as a loose file already:\r\n") +
-                            NameText(loose) + QStringLiteral("\r\n\r\nOpen that file?"),
-                        this, MB_YESNO, false);
-        if (box.DoModal() == IDYES) {
+        if (m_openLoose.Ask(this, QStringLiteral("Check"),
+                            QStringLiteral("The model exists as a loose file already:\r\n") +
+                                NameText(loose) + QStringLiteral("\r\n\r\nOpen that file?"))) {
             emit OpenModelRequested(loose);
         }
         return;
     }
-    CConfirmDlg box(QStringLiteral("Check"),
-                    QStringLiteral("The model is inside ") + NameText(model.archive) +
-                        QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
-                        NameText(loose) + QStringLiteral(" and open it?"),
-                    this, MB_YESNO, false);
-    if (box.DoModal() != IDYES) {
+    if (!m_extract.Ask(this, QStringLiteral("Check"),
+                       QStringLiteral("The model is inside ") + NameText(model.archive) +
+                           QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
+                           NameText(loose) + QStringLiteral(" and open it?"))) {
         return;
     }
     if (ExtractArchivedFile(JoinPath(folder, model.archive), model.archivedAs, loose)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Page.h"
+#include "Question.h"
 #include "Registry.h"
 
 #include <cstdint>
@@ -28,10 +29,11 @@ public:
     ~CCheckPage() override;
 
     bool Create(int templateId, QWidget* parent) override;
-    // The folder ("data_dir", default: the game's Data folder) and "Missing only"
-    // ("missing_only") under the subkey "check".
+    // The folder ("data_dir", default: the game's Data folder), "Missing only"
+    // ("missing_only") and the questions before extracting a model ("extract_warn") and before
+    // opening the loose file an archived model has already ("loose_warn"), under the subkey
+    // "check".
     void LoadSettings(reg::HKEY key) override;
-    void SaveSettings(reg::HKEY key) override;
 
     void OnBrowse();
     void OnStart();
@@ -47,6 +49,8 @@ public:
     QTreeView* List() const { return m_list; }
 
 private:
+    friend struct PageAccess; // the window tests' view of the questions
+
     void ShowProgress(const RunReport& report);
 
     CPathEdit* m_folder = nullptr;
@@ -55,6 +59,8 @@ private:
     QProgressBar* m_bar = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
+    CQuestion m_extract;
+    CQuestion m_openLoose;
     // Engine types stay out of this header, which moc reads.
     std::unique_ptr<CCheckListModel> m_rows;
     int m_nJobs = 0;

@@ -2,7 +2,6 @@
 
 #include "BrowseForFolder.h"
 #include "ByteOrder.h"
-#include "ConfirmDlg.h"
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
@@ -10,13 +9,11 @@
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "PathServices.h"
-#include "RegValues.h"
 #include "ReplacementRule.h"
 #include "RuleListCtrl.h"
 #include "TextBytes.h"
 #include "ToolApp.h"
 
-#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,32 +53,6 @@ constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
 // Room for the longest folder path the system takes.
 constexpr uint32_t kFolderBufferSize = 4096;
-
-// The page's values under the settings key, read and written by LoadSettings and SaveSettings
-// alone.
-enum class SettingKind {
-    FolderText, // REG_SZ, the text of the edit with controlId, its NUL stored
-    Flag,       // REG_DWORD, the flag member
-    CheckState, // REG_DWORD, the check state of the box with controlId
-};
-
-struct SettingValue {
-    const char* name;
-    SettingKind kind;
-    int controlId;
-    uint32_t CMultiPage::*flag;
-};
-
-constexpr SettingValue kSettings[] = {
-    {"src_dir", SettingKind::FolderText, IDC_MULTI_SOURCE, nullptr},
-    {"dst_dir", SettingKind::FolderText, IDC_MULTI_DEST, nullptr},
-    {"sd_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnSameDir},
-    {"dc_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnCreateDir},
-    {"mcpop", SettingKind::Flag, 0, &CMultiPage::m_bCompletePopup},
-    {"onlymod", SettingKind::CheckState, IDC_MULTI_ONLYMOD, nullptr},
-    {"recurse", SettingKind::CheckState, IDC_MULTI_RECURSE, nullptr},
-    {"nocase", SettingKind::CheckState, IDC_MULTI_NOCASE, nullptr},
-};
 
 // The subkey with one rule record per row, named by the row's index in decimal.
 constexpr char kPatternsKey[] = "patterns";
@@ -205,6 +176,14 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     m_preview = GetDlgItemAs<QPushButton>(this, IDC_MULTI_PREVIEW);
     m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
     m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
+    m_settings.AddName("src_dir", m_source);
+    m_settings.AddName("dst_dir", m_dest);
+    m_settings.AddQuestion("sd_warn", &m_sameFolder);
+    m_settings.AddQuestion("dc_warn", &m_createFolder);
+    m_settings.AddQuestion("mcpop", &m_completion);
+    m_settings.AddCheck("onlymod", m_onlyModified);
+    m_settings.AddCheck("recurse", m_recurse);
+    m_settings.AddCheck("nocase", m_noCase);
     const std::pair<int, void (CMultiPage::*)()> handlers[] = {
         {IDC_MULTI_SOURCE_BROWSE, &CMultiPage::OnBrowseSource},
         {IDC_MULTI_DEST_BROWSE, &CMultiPage::OnBrowseDest},
@@ -242,27 +221,7 @@ void CMultiPage::UpdateRemoveButton() {
 }
 
 void CMultiPage::LoadSettings(HKEY key) {
-    for (const SettingValue& value : kSettings) {
-        std::string text;
-        uint32_t number = 0;
-        switch (value.kind) {
-        case SettingKind::FolderText:
-            if (QueryString(key, value.name, text)) {
-                GetDlgItemAs<CPathEdit>(this, value.controlId)->SetBytes(text);
-            }
-            break;
-        case SettingKind::Flag:
-            if (QueryDword(key, value.name, number)) {
-                this->*value.flag = number;
-            }
-            break;
-        case SettingKind::CheckState:
-            if (QueryDword(key, value.name, number)) {
-                GetDlgItemAs<QAbstractButton>(this, value.controlId)->setChecked(number != 0);
-            }
-            break;
-        }
-    }
+    CPage::LoadSettings(key);
     HKEY patterns = nullptr;
     if (RegCreateKeyA(key, kPatternsKey, &patterns) == ERROR_SUCCESS) {
         LoadRuleRecords(patterns, m_rules->Model());
@@ -277,20 +236,7 @@ void CMultiPage::LoadSettings(HKEY key) {
 }
 
 void CMultiPage::SaveSettings(HKEY key) {
-    for (const SettingValue& value : kSettings) {
-        switch (value.kind) {
-        case SettingKind::FolderText:
-            SetString(key, value.name, GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
-            break;
-        case SettingKind::Flag:
-            SetDword(key, value.name, this->*value.flag);
-            break;
-        case SettingKind::CheckState:
-            SetDword(key, value.name,
-                     GetDlgItemAs<QAbstractButton>(this, value.controlId)->isChecked() ? 1 : 0);
-            break;
-        }
-    }
+    CPage::SaveSettings(key);
     // The subkey is made anew, so it holds exactly one record per row.
     RegDeleteKeyA(key, kPatternsKey);
     HKEY patterns = nullptr;
@@ -340,15 +286,6 @@ void CMultiPage::OnRemoveRule() {
 
 void CMultiPage::OnStop() {
     ToolApp()->Stop().Request();
-}
-
-bool CMultiPage::Confirm(const char* caption, const char* text, uint32_t& flag) {
-    CConfirmDlg box(WordsText(caption), WordsText(text), this, MB_YESNO, true);
-    if (box.DoModal() != IDYES) {
-        return false;
-    }
-    flag = box.m_bShowAgain ? 1 : 0;
-    return true;
 }
 
 void CMultiPage::OnStart() {
@@ -403,18 +340,18 @@ void CMultiPage::Run(bool preview) {
     const std::string dest = m_dest->Bytes();
     // A preview creates nothing, so it asks nothing.
     const auto mayCreate = [this, preview] {
-        return preview || m_bWarnCreateDir == 0 ||
-               Confirm("Tarrow", "Destination directory does not exist.\r\n\r\nCreate it?",
-                       m_bWarnCreateDir);
+        return preview ||
+               m_createFolder.Ask(
+                   this, QStringLiteral("Tarrow"),
+                   QStringLiteral("Destination directory does not exist.\r\n\r\nCreate it?"));
     };
     if (!PrepareBatchFolders(source, dest, preview, mayCreate)) {
         return;
     }
-    if (!preview && m_bWarnSameDir != 0 && SameFolder(source, dest) &&
-        !Confirm("Warning!",
-                 "Source and destination directories are equal. This can result in data "
-                 "loss.\r\n\r\nDo you want to continue?",
-                 m_bWarnSameDir)) {
+    if (!preview && m_sameFolder.Value() != 0 && SameFolder(source, dest) &&
+        !m_sameFolder.Ask(this, QStringLiteral("Warning!"),
+                          QStringLiteral("Source and destination directories are equal. This can "
+                                         "result in data loss.\r\n\r\nDo you want to continue?"))) {
         return;
     }
     const std::vector<ReplacementRule> rules = CollectRules();
@@ -450,8 +387,8 @@ void CMultiPage::Run(bool preview) {
         result = RunCancelled;
     }
     LogBatchEnd(result, preview);
-    if (result != RunFailed && result != RunCancelled && !preview && m_bCompletePopup != 0) {
-        m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
+    if (result != RunFailed && result != RunCancelled && !preview) {
+        CPageRun::ShowCompletionNotice(this, m_completion);
         repaint();
     }
     m_contentBar->setValue(0);

@@ -42,6 +42,10 @@ bool CRuleListCtrl::DeleteItem(int row) {
     return true;
 }
 
+QComboBox* CRuleListCtrl::DropDown() const {
+    return m_combo;
+}
+
 QWidget* CRuleListCtrl::ChoiceEditor() const {
     return m_combo;
 }
@@ -62,7 +66,7 @@ bool CRuleListCtrl::PreTranslateMessage(QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) {
         return CInPlaceListView::PreTranslateMessage(event);
     }
-    if (m_edit != nullptr) {
+    if (TextEditor() != nullptr) {
         // The text editor deletes a character; no row goes.
         return false;
     }
@@ -127,8 +131,8 @@ void CRuleListCtrl::OpenCell(const QModelIndex& index) {
         } else {
             m_bDropDownOnRelease = true;
         }
-    } else if (m_edit != nullptr) {
-        m_edit->setFocus();
+    } else if (QLineEdit* editor = TextEditor()) {
+        editor->setFocus();
     }
 }
 

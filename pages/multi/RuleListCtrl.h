@@ -38,7 +38,7 @@ public:
     void EditorOpened(QComboBox* combo);
 
     // The open drop-down, null when none (at most one editor is open).
-    QPointer<QComboBox> m_combo;
+    QComboBox* DropDown() const;
 
 protected:
     void OpenCell(const QModelIndex& index) override;
@@ -57,6 +57,7 @@ protected:
 
 private:
     CRuleListModel m_model;
+    QPointer<QComboBox> m_combo;
     // The drop-down opened by a double-click shows its list at the button's release.
     bool m_bDropDownOnRelease = false;
     // Between a double-click and the release of its button.

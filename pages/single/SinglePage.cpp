@@ -10,7 +10,6 @@
 #include "PathEdit.h"
 #include "PathServices.h"
 #include "PathTests.h"
-#include "RegValues.h"
 #include "TextBytes.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
@@ -41,24 +40,6 @@ constexpr LayoutAnchor kAnchors[] = {
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
 
-// How a value's bytes become the text of its edit: file names in the local 8-bit encoding,
-// texture path text as Latin-1; the flag is a 32-bit number.
-enum class ValueKind { FileName, TextureText, Flag };
-
-// The page's settings, in the order they are loaded and saved.
-struct PageValue {
-    const char* name;
-    ValueKind kind;
-    CPathEdit* CSinglePage::*edit; // null for the flag
-};
-
-constexpr PageValue kValues[] = {
-    {"srcfile", ValueKind::FileName, &CSinglePage::m_editSource},
-    {"dstfile", ValueKind::FileName, &CSinglePage::m_editDest},
-    {"prfx", ValueKind::TextureText, &CSinglePage::m_editPrefix},
-    {"scpop", ValueKind::Flag, nullptr},
-};
-
 // A file picker starts at the named file, or in the game's data folder when none is named.
 void StartAt(QFileDialog& dialog, const QString& file) {
     if (!file.isEmpty()) {
@@ -78,7 +59,7 @@ void LogFailureReason(const std::string& reason) {
 
 } // namespace
 
-CSinglePage::CSinglePage(QWidget* parent) : CPage(parent) {
+CSinglePage::CSinglePage(QWidget* parent) : CPage(nullptr, parent) {
     setObjectName(QStringLiteral("SinglePage"));
 }
 
@@ -105,6 +86,10 @@ void CSinglePage::OnInitDialog() {
     m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
     m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
     m_progress->setRange(0, kProgressRange);
+    m_settings.AddName("srcfile", m_editSource);
+    m_settings.AddName("dstfile", m_editDest);
+    m_settings.AddTextureText("prfx", m_editPrefix);
+    m_settings.AddQuestion("scpop", &m_completion);
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
@@ -179,7 +164,7 @@ void CSinglePage::OpenModel(const std::string& path) {
 }
 
 void CSinglePage::OnPrefixChange() {
-    m_list->m_strPrefix = m_editPrefix->text();
+    m_list->SetPrefix(m_editPrefix->text());
 }
 
 void CSinglePage::ClearTextures() {
@@ -306,11 +291,9 @@ void CSinglePage::OnReplace() {
             m_list->Model().NoteReplaced(row, TextureText(old));
         }
         LogPrintf("Operation completed successfully.\n");
-        if (m_bCompletePopup != 0) {
-            m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
-            if (QWidget* parent = parentWidget()) {
-                parent->repaint();
-            }
+        CPageRun::ShowCompletionNotice(this, m_completion);
+        if (QWidget* parent = parentWidget()) {
+            parent->repaint();
         }
         m_progress->setValue(0);
     } else if (result == RunCancelled) {
@@ -344,44 +327,15 @@ void CSinglePage::ShowProgress(const RunReport& report) {
 }
 
 void CSinglePage::LoadSettings(HKEY key) {
-    for (const PageValue& value : kValues) {
-        if (value.kind == ValueKind::Flag) {
-            if (uint32_t flag = 0; QueryDword(key, value.name, flag)) {
-                m_bCompletePopup = static_cast<int32_t>(flag);
-            }
-            continue;
-        }
-        CPathEdit* edit = this->*value.edit;
-        if (std::string text; QueryString(key, value.name, text)) {
-            if (value.kind == ValueKind::FileName) {
-                edit->SetBytes(text);
-            } else {
-                edit->setText(TextureText(text));
-            }
-        }
-        if (edit == m_editSource && !edit->text().isEmpty() &&
-            platform::FileExists(edit->Bytes())) {
-            // A start-up whose listing succeeded shows an empty log.
-            if (LoadTextureList()) {
-                ClearLog();
-            }
-        }
-        if (edit == m_editPrefix && edit->text().isEmpty()) {
-            edit->setText(QStringLiteral("textures\\"));
-        }
+    CPage::LoadSettings(key);
+    // A start-up whose listing succeeded shows an empty log.
+    if (!m_editSource->text().isEmpty() && platform::FileExists(m_editSource->Bytes()) &&
+        LoadTextureList()) {
+        ClearLog();
+    }
+    if (m_editPrefix->text().isEmpty()) {
+        m_editPrefix->setText(QStringLiteral("textures\\"));
     }
     update();
     repaint();
-}
-
-void CSinglePage::SaveSettings(HKEY key) {
-    for (const PageValue& value : kValues) {
-        if (value.kind == ValueKind::Flag) {
-            SetDword(key, value.name, static_cast<uint32_t>(m_bCompletePopup));
-            continue;
-        }
-        const CPathEdit* edit = this->*value.edit;
-        SetString(key, value.name,
-                  value.kind == ValueKind::FileName ? edit->Bytes() : TextureBytes(edit->text()));
-    }
 }

@@ -2,6 +2,7 @@
 
 #include "FileStamp.h"
 #include "Page.h"
+#include "Question.h"
 #include "Registry.h"
 #include "TextureRef.h"
 
@@ -13,10 +14,10 @@ class CPathEdit;
 class CTextureListCtrl;
 class QProgressBar;
 
-// The "Single" tab: lists one model's texture paths and writes it with new ones. Row i of the
-// texture list belongs to entry i of m_textures.
 struct RunReport;
 
+// The "Single" tab: lists one model's texture paths and writes it with new ones. Row i of the
+// texture list belongs to entry i of m_textures.
 class CSinglePage : public CPage {
     Q_OBJECT
 
@@ -25,9 +26,8 @@ public:
 
     bool Create(int templateId, QWidget* parent) override;
     // Reads "srcfile", "dstfile", "prfx" and "scpop" from the open settings key, listing the
-    // saved source again when it can be opened; writes them back. The caller owns the key.
+    // saved source again when it can be opened. The caller owns the key.
     void LoadSettings(reg::HKEY key) override;
-    void SaveSettings(reg::HKEY key) override;
     bool OpensModels() const override { return true; }
     // Takes path as the source and the destination, and lists it.
     void OpenModel(const std::string& path) override;
@@ -42,17 +42,9 @@ public:
     void OnPathEntered(int controlId);
     void OnPrefixChange();
 
-    QProgressBar* m_progress = nullptr;
-    CTextureListCtrl* m_list = nullptr;
-    CPathEdit* m_editSource = nullptr;
-    CPathEdit* m_editDest = nullptr;
-    CPathEdit* m_editPrefix = nullptr;
-    // Nonzero: a successful Replace ends with the notice box.
-    int32_t m_bCompletePopup = 1;
-    // The texture references of the last listing, in file order.
-    std::vector<TextureRef> m_textures;
-
 private:
+    friend struct PageAccess; // the window tests' view of the table and the notice
+
     void OnInitDialog();
     // Drops the table, the list's rows and what is known about the listed file.
     void ClearTextures();
@@ -68,4 +60,14 @@ private:
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
     void ShowProgress(const RunReport& report);
+
+    QProgressBar* m_progress = nullptr;
+    CTextureListCtrl* m_list = nullptr;
+    CPathEdit* m_editSource = nullptr;
+    CPathEdit* m_editDest = nullptr;
+    CPathEdit* m_editPrefix = nullptr;
+    // After a successful Replace ("scpop").
+    CQuestion m_completion;
+    // The texture references of the last listing, in file order.
+    std::vector<TextureRef> m_textures;
 };

@@ -100,9 +100,9 @@ QModelIndex CTextureListCtrl::KeyboardCell(const QModelIndex& current) const {
 
 void CTextureListCtrl::OpenEditor(const QModelIndex& index) {
     edit(index);
-    if (m_edit != nullptr) {
-        m_edit->setFocus();
-        m_edit->show();
+    if (QLineEdit* editor = TextEditor()) {
+        editor->setFocus();
+        editor->show();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "LogEdit.h"
 #include "MainDlg.h"
 #include "ModalAnswer.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "RegValues.h"
 #include "Registry.h"
@@ -33,7 +34,7 @@ struct Window {
     template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
     void Click(int id) const { QTest::mouseClick(Item(id), Qt::LeftButton); }
     QString Log() const {
-        QString text = log->WindowText() + log->m_strPending;
+        QString text = log->WindowText() + log->PendingText();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
@@ -71,7 +72,7 @@ struct BoxAnswer {
               if (box == nullptr) {
                   return;
               }
-              text = box->m_strText;
+              text = box->Text();
               GetDlgItemAs<QAbstractButton>(box, button)->click();
           }) {}
     QString text;
@@ -132,9 +133,11 @@ private slots:
         auto* single = w.window.findChild<CSinglePage*>();
         // The model the Single tab shows now, listed, or nothing; the Check tab comes back.
         const auto opened = [&] {
-            const QString shown = single->isVisible() && !single->m_textures.empty()
-                                      ? QFile::decodeName(single->m_editSource->Bytes().c_str())
-                                      : QString();
+            const QString shown =
+                single->isVisible() && !PageAccess::Textures(*single).empty()
+                    ? QFile::decodeName(
+                          GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->Bytes().c_str())
+                    : QString();
             w.window.SelectPage(2);
             return shown;
         };
@@ -142,8 +145,9 @@ private slots:
         w.Click(IDC_CHECK_START);
         w.DoubleClick(0);
         QCOMPARE(opened(), Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
-        QCOMPARE(QFile::decodeName(single->m_editDest->Bytes().c_str()),
-                 Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
+        QCOMPARE(
+            QFile::decodeName(GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_DEST)->Bytes().c_str()),
+            Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
         // The keyboard reaches it too: Enter on the current row.
         w.page->List()->setFocus();
         w.page->List()->setCurrentIndex(w.page->List()->model()->index(2, 0));

@@ -380,13 +380,13 @@ private slots:
         for (int id : {1009, 1010}) {
             auto* edit = dynamic_cast<CPathEdit*>(GetDlgItem(multi, id));
             QVERIFY(edit);
-            QVERIFY(edit->m_bFolder);
+            QVERIFY(edit->TakesFolders());
             QVERIFY(edit->acceptDrops());
         }
         for (int id : {1028, 1031, 1039}) {
             auto* edit = dynamic_cast<CPathEdit*>(GetDlgItem(single, id));
             QVERIFY(edit);
-            QVERIFY(!edit->m_bFolder);
+            QVERIFY(!edit->TakesFolders());
             QVERIFY(!edit->acceptDrops());
         }
     }

@@ -63,11 +63,11 @@ struct Host {
 };
 
 QLineEdit* TextEditor(const CRuleListCtrl* list) {
-    return list->m_edit;
+    return list->TextEditor();
 }
 
 QComboBox* Combo(const CRuleListCtrl* list) {
-    return list->m_combo;
+    return list->DropDown();
 }
 
 } // namespace
@@ -150,8 +150,8 @@ void RuleListCtrlTest::textEditorOpensOverTheCell() {
     QVERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), host.list->GetItemText(1, column));
     QCOMPARE(editor->selectedText(), editor->text());
-    QCOMPARE(host.list->m_nEditItem, 1);
-    QCOMPARE(host.list->m_nEditSubItem, column);
+    QCOMPARE(host.list->EditedRow(), 1);
+    QCOMPARE(host.list->EditedColumn(), column);
     const QRect cell = host.list->visualRect(host.list->Model().index(1, column));
     const QRect placed = editor->geometry();
     QCOMPARE(placed.top(), cell.top());
@@ -206,12 +206,12 @@ void RuleListCtrlTest::textEditEnds() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QStringLiteral("keep"));
     if (how == "doubleclick") {
         QVERIFY(TextEditor(host.list) != nullptr);
-        QCOMPARE(host.list->m_nEditItem, 1);
-        QCOMPARE(host.list->m_nEditSubItem, kReplacement);
+        QCOMPARE(host.list->EditedRow(), 1);
+        QCOMPARE(host.list->EditedColumn(), kReplacement);
     } else {
         QVERIFY(TextEditor(host.list) == nullptr);
-        QCOMPARE(host.list->m_nEditItem, -1);
-        QCOMPARE(host.list->m_nEditSubItem, -1);
+        QCOMPARE(host.list->EditedRow(), -1);
+        QCOMPARE(host.list->EditedColumn(), -1);
     }
     QCOMPARE(host.dialog.result(), 0);
     QVERIFY(host.dialog.isVisible());
@@ -251,8 +251,8 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!host.list->GetCheck(0));
     QVERIFY(TextEditor(host.list) != nullptr);
-    QCOMPARE(host.list->m_nEditItem, 0);
-    QCOMPARE(host.list->m_nEditSubItem, kPattern);
+    QCOMPARE(host.list->EditedRow(), 0);
+    QCOMPARE(host.list->EditedColumn(), kPattern);
     QCOMPARE(TextEditor(host.list)->text(), QStringLiteral("pat"));
 }
 
@@ -273,7 +273,7 @@ void RuleListCtrlTest::keyboardOpensTheSelectedCell() {
     QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, host.Cell(0, kReplacement));
     QTest::keyClick(host.list, Qt::Key(key));
     QVERIFY(TextEditor(host.list) != nullptr);
-    QCOMPARE(host.list->m_nEditSubItem, kReplacement);
+    QCOMPARE(host.list->EditedColumn(), kReplacement);
     QTest::keyClicks(TextEditor(host.list), QStringLiteral("new"));
     // Enter in the editor ends the edit and opens nothing anew.
     QTest::keyClick(TextEditor(host.list), Qt::Key_Return);
@@ -296,7 +296,7 @@ void RuleListCtrlTest::doubleClickBelowRowsCommitsAndOpensNothing() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QStringLiteral("new"));
     QVERIFY(TextEditor(host.list) == nullptr);
     QVERIFY(Combo(host.list) == nullptr);
-    QCOMPARE(host.list->m_nEditItem, -1);
+    QCOMPARE(host.list->EditedRow(), -1);
 }
 
 void RuleListCtrlTest::dropDownOpensOverTheCellWithItsEntry() {
@@ -320,8 +320,8 @@ void RuleListCtrlTest::dropDownOpensOverTheCellWithItsEntry() {
     // The list of entries opens below the field.
     QVERIFY(combo->view()->window()->geometry().top() >=
             combo->mapToGlobal(QPoint(0, combo->height())).y() - 1);
-    QCOMPARE(host.list->m_nEditItem, 1);
-    QCOMPARE(host.list->m_nEditSubItem, kLocation);
+    QCOMPARE(host.list->EditedRow(), 1);
+    QCOMPARE(host.list->EditedColumn(), kLocation);
 }
 
 void RuleListCtrlTest::dropDownTakesAChoiceAtOnce_data() {
@@ -355,7 +355,7 @@ void RuleListCtrlTest::dropDownTakesAChoiceAtOnce() {
     }
     QCOMPARE(host.list->GetItemText(0, kLocation), QStringLiteral("Beginning"));
     QVERIFY(Combo(host.list) == nullptr);
-    QCOMPARE(host.list->m_nEditItem, -1);
+    QCOMPARE(host.list->EditedRow(), -1);
 }
 
 void RuleListCtrlTest::escapeInDropDownKeepsSelectedEntry() {

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "MainDlg.h"
 #include "MultiPage.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "RuleListCtrl.h"
 #include "SinglePage.h"
@@ -39,10 +40,12 @@ void ListSampleModel(CMainDlg& window, const QString& folder) {
     }
     file.close();
     auto* page = window.findChild<CSinglePage*>();
-    page->m_editSource->setText(model);
-    page->m_editDest->setText(QDir(folder).filePath(QStringLiteral("chair01_upper.nif")));
+    GetDlgItemAs<CPathEdit>(page, IDC_SINGLE_SOURCE)->setText(model);
+    GetDlgItemAs<CPathEdit>(page, IDC_SINGLE_DEST)
+        ->setText(QDir(folder).filePath(QStringLiteral("chair01_upper.nif")));
     page->LoadTextureList();
-    page->m_list->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
+    GetDlgItemAs<CTextureListCtrl>(page, IDC_SINGLE_LIST)
+        ->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
 }
 
 // Writes a model of its own with these texture paths.
@@ -72,7 +75,7 @@ void RunSampleFolder(CMainDlg& window, const QString& folder) {
     WriteModel(models.filePath(QStringLiteral("clutter/plate01.nif")),
                {"textures\\clutter\\plate01.tga"});
     auto* page = window.findChild<CMultiPage*>();
-    page->m_bCompletePopup = 0;
+    PageAccess::Completion(*page).SetValue(0);
     GetDlgItemAs<CPathEdit>(page, IDC_MULTI_SOURCE)
         ->setText(models.filePath(QStringLiteral("clutter")));
     GetDlgItemAs<CPathEdit>(page, IDC_MULTI_DEST)
@@ -85,7 +88,7 @@ void RunSampleFolder(CMainDlg& window, const QString& folder) {
     rules.AppendRow(
         {QStringLiteral("_n"), QStringLiteral("_normal"), QStringLiteral("Anywhere"), false});
     // The question about the missing destination is answered beforehand, as "Do not show again."
-    page->m_bWarnCreateDir = 0;
+    PageAccess::CreateFolder(*page).SetValue(0);
     page->OnStart();
 }
 

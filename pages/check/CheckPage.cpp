@@ -1,12 +1,12 @@
 #include "CheckPage.h"
 
 #include "ArchiveExtract.h"
-#include "BrowseForFolder.h"
 #include "CheckListModel.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathPicker.h"
 #include "PathServices.h"
 #include "Paths.h"
 #include "TextBytes.h"
@@ -41,8 +41,6 @@ constexpr LayoutAnchor kAnchors[] = {
 
 // The page's own key under the window's settings key.
 constexpr char kSettingsKey[] = "check";
-
-constexpr uint32_t kFolderBufferSize = 4096;
 
 // Takes each model's rows on the check's thread; the window takes them over once a frame.
 class CRowCollector : public ICheckObserver {
@@ -91,8 +89,8 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_list = GetDlgItemAs<QTreeView>(this, IDC_CHECK_LIST);
     m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
-    m_start = GetDlgItemAs<QPushButton>(this, IDC_CHECK_START);
-    m_stop = GetDlgItemAs<QPushButton>(this, IDC_CHECK_STOP);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
+                      GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_STOP));
     m_settings.AddName("data_dir", m_folder);
     m_settings.AddCheck("missing_only", m_missingOnly);
     m_settings.AddQuestion("extract_warn", &m_extract);
@@ -134,11 +132,7 @@ void CCheckPage::LoadSettings(HKEY key) {
 }
 
 void CCheckPage::OnBrowse() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_folder->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select the Data folder.")) {
-        m_folder->SetBytes(folder.data());
-    }
+    PickFolderInto(this, *m_folder, "Select the Data folder.");
 }
 
 void CCheckPage::OnStop() {
@@ -157,11 +151,8 @@ void CCheckPage::OnStart() {
     }
     emit SaveSettingsRequested();
     m_rows->Clear();
-    m_start->setEnabled(false);
-    m_stop->setEnabled(true);
-    m_stop->setFocus();
-    m_bar->setRange(0, 0);
-    m_bar->setValue(0);
+    m_controls.Begin();
+    CRunControls::StartCount(m_bar);
     CRowCollector collector;
     CheckOptions options;
     options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
@@ -174,9 +165,7 @@ void CCheckPage::OnStart() {
             ShowProgress(report);
             m_rows->Append(collector.Take());
         });
-    m_start->setEnabled(true);
-    m_stop->setEnabled(false);
-    m_start->setFocus();
+    m_controls.End();
     if (CPageRun::StopRequested()) {
         result = RunCancelled;
     }
@@ -190,11 +179,9 @@ void CCheckPage::OnStart() {
 }
 
 void CCheckPage::ShowProgress(const RunReport& report) {
-    if (m_bar->maximum() != report.total) {
-        m_bar->setRange(0, report.total);
-    }
     // The check reports (k, n, 1.0) once model k is done.
-    m_bar->setValue(report.current + (report.fraction >= 1.0f ? 1 : 0));
+    CRunControls::ShowCount(m_bar, report.current + (report.fraction >= 1.0f ? 1 : 0),
+                            report.total);
 }
 
 bool CCheckPage::PreTranslateMessage(QEvent* event) {

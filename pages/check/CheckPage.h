@@ -3,6 +3,7 @@
 #include "Page.h"
 #include "Question.h"
 #include "Registry.h"
+#include "RunControls.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,8 +58,7 @@ private:
     QTreeView* m_list = nullptr;
     QAbstractButton* m_missingOnly = nullptr;
     QProgressBar* m_bar = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_stop = nullptr;
+    CRunControls m_controls;
     CQuestion m_extract;
     CQuestion m_openLoose;
     // Engine types stay out of this header, which moc reads.

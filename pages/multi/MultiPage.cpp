@@ -1,6 +1,5 @@
 #include "MultiPage.h"
 
-#include "BrowseForFolder.h"
 #include "ByteOrder.h"
 #include "FileIo.h"
 #include "FolderBatch.h"
@@ -8,6 +7,7 @@
 #include "NewTexturePath.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathPicker.h"
 #include "PathServices.h"
 #include "ReplacementRule.h"
 #include "RuleListCtrl.h"
@@ -51,8 +51,6 @@ constexpr LayoutAnchor kAnchors[] = {
 // The placeholder texts of a new row: they keep it out of every run until replaced.
 constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
-// Room for the longest folder path the system takes.
-constexpr uint32_t kFolderBufferSize = 4096;
 
 // The subkey with one rule record per row, named by the row's index in decimal.
 constexpr char kPatternsKey[] = "patterns";
@@ -172,9 +170,9 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     m_noCase = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_NOCASE);
     m_fileBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_FILE_PROGRESS);
     m_contentBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_CONTENT_PROGRESS);
-    m_start = GetDlgItemAs<QPushButton>(this, IDC_MULTI_START);
-    m_preview = GetDlgItemAs<QPushButton>(this, IDC_MULTI_PREVIEW);
-    m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_START),
+                       GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_PREVIEW)},
+                      GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_STOP));
     m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
     m_settings.AddName("src_dir", m_source);
     m_settings.AddName("dst_dir", m_dest);
@@ -253,19 +251,11 @@ void CMultiPage::SaveSettings(HKEY key) {
 }
 
 void CMultiPage::OnBrowseSource() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_source->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select source directory.")) {
-        m_source->SetBytes(folder.data());
-    }
+    PickFolderInto(this, *m_source, "Select source directory.");
 }
 
 void CMultiPage::OnBrowseDest() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_dest->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select destination directory.")) {
-        m_dest->SetBytes(folder.data());
-    }
+    PickFolderInto(this, *m_dest, "Select destination directory.");
 }
 
 void CMultiPage::OnSwapFolders() {
@@ -366,22 +356,15 @@ void CMultiPage::Run(bool preview) {
     options.dryRun = preview;
     options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
     options.referencePause = m_referencePause;
-    m_start->setEnabled(false);
-    m_preview->setEnabled(false);
-    m_stop->setEnabled(true);
-    m_stop->setFocus();
-    m_fileBar->setRange(0, 0);
-    m_fileBar->setValue(0);
+    m_controls.Begin();
+    CRunControls::StartCount(m_fileBar);
     m_contentBar->setValue(0);
     RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver& observer) {
             return RunFolderBatch(source, dest, rules, options, &progress, &observer);
         },
         [this](const RunReport& report) { ShowProgress(report); });
-    m_start->setEnabled(true);
-    m_preview->setEnabled(true);
-    m_stop->setEnabled(false);
-    m_start->setFocus();
+    m_controls.End();
     // A run the engine ended early for any reason is not reported as completed.
     if (CPageRun::StopRequested()) {
         result = RunCancelled;
@@ -397,9 +380,6 @@ void CMultiPage::Run(bool preview) {
 }
 
 void CMultiPage::ShowProgress(const RunReport& report) {
-    if (m_fileBar->maximum() != report.total) {
-        m_fileBar->setRange(0, report.total);
-    }
-    m_fileBar->setValue(report.filesDone);
+    CRunControls::ShowCount(m_fileBar, report.filesDone, report.total);
     m_contentBar->setValue(static_cast<int>(report.fraction * static_cast<float>(kContentRange)));
 }

@@ -4,6 +4,7 @@
 #include "Question.h"
 #include "Registry.h"
 #include "ReplacementRule.h"
+#include "RunControls.h"
 
 #include <chrono>
 #include <cstdint>
@@ -69,10 +70,8 @@ private:
     QAbstractButton* m_noCase = nullptr;
     QProgressBar* m_fileBar = nullptr;
     QProgressBar* m_contentBar = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_stop = nullptr;
-    QPushButton* m_preview = nullptr;
     QPushButton* m_remove = nullptr;
+    CRunControls m_controls;
     // Before a run whose folder texts name the same folder ("sd_warn").
     CQuestion m_sameFolder;
     // Before creating a missing destination folder ("dc_warn").

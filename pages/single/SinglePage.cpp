@@ -1,20 +1,19 @@
 #include "SinglePage.h"
 
 #include "FailureReason.h"
-#include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
 #include "NewTexturePath.h"
 #include "NifRewriter.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathPicker.h"
 #include "PathServices.h"
 #include "PathTests.h"
 #include "TextBytes.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
-#include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -39,15 +38,6 @@ constexpr LayoutAnchor kAnchors[] = {
 
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
-
-// A file picker starts at the named file, or in the game's data folder when none is named.
-void StartAt(QFileDialog& dialog, const QString& file) {
-    if (!file.isEmpty()) {
-        dialog.selectFile(file);
-    } else if (const QString data = GetGameDataPath(); !data.isEmpty()) {
-        dialog.setDirectory(data);
-    }
-}
 
 // The engine's failure lines name the file but not always the cause: the pane adds the reason
 // that the command line prints on standard error. The reason is kept by the run's thread.
@@ -86,6 +76,9 @@ void CSinglePage::OnInitDialog() {
     m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
     m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
     m_progress->setRange(0, kProgressRange);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_SINGLE_REPLACE),
+                       GetDlgItemAs<QAbstractButton>(this, IDC_SINGLE_SOURCE_BROWSE)},
+                      nullptr);
     m_settings.AddName("srcfile", m_editSource);
     m_settings.AddName("dstfile", m_editDest);
     m_settings.AddTextureText("prfx", m_editPrefix);
@@ -114,40 +107,23 @@ void CSinglePage::OnInitDialog() {
 }
 
 void CSinglePage::OnBrowseSource() {
-    // Picking a source lists it; while a run goes on nothing happens.
-    if (ToolApp()->Runs().IsRunning()) {
+    // A picked source is listed; the button is off while a run goes on.
+    const QString path = PickFile(this, "SourceFileDialog", FileDialogMode::Open, kNifFilter,
+                                  m_editSource->text(), GetGameDataPath());
+    if (path.isEmpty()) {
         return;
     }
-    const QString text = m_editSource->text();
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SourceFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The file need not exist.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    StartAt(dialog, text);
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
-    const QString path = dialog.selectedFiles().value(0);
     m_editSource->setText(path);
     m_editDest->setText(path);
     LoadTextureList();
 }
 
 void CSinglePage::OnBrowseDest() {
-    const QString source = m_editSource->text();
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("DestFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Choosing an existing file asks before it is overwritten.
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    StartAt(dialog, source);
-    if (dialog.exec() == QDialog::Accepted) {
-        m_editDest->setText(dialog.selectedFiles().value(0));
+    const QString path = PickFile(this, "DestFileDialog", FileDialogMode::Save, kNifFilter,
+                                  m_editSource->text(), GetGameDataPath());
+    if (!path.isEmpty()) {
+        m_editDest->setText(path);
     }
 }
 

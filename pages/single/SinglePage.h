@@ -4,6 +4,7 @@
 #include "Page.h"
 #include "Question.h"
 #include "Registry.h"
+#include "RunControls.h"
 #include "TextureRef.h"
 
 #include <cstdint>
@@ -68,6 +69,7 @@ private:
     CPathEdit* m_editPrefix = nullptr;
     // After a successful Replace ("scpop").
     CQuestion m_completion;
+    CRunControls m_controls;
     // The texture references of the last listing, in file order.
     std::vector<TextureRef> m_textures;
 };

@@ -1,12 +1,11 @@
 #include "TextureListCtrl.h"
 
-#include "FileDialogFilter.h"
 #include "InPlaceEditDelegate.h"
 #include "Log.h"
 #include "NewTexturePath.h"
+#include "PathPicker.h"
 #include "TextBytes.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -107,16 +106,10 @@ void CTextureListCtrl::OpenEditor(const QModelIndex& index) {
 }
 
 void CTextureListCtrl::PickImageFile(int row) {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ImageFileDialog"));
-    // Qt's own dialog matches the patterns without regard to case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kImageFilter));
-    if (dialog.exec() == QDialog::Accepted) {
+    const QString path =
+        PickFile(this, "ImageFileDialog", FileDialogMode::Open, kImageFilter, QString());
+    if (!path.isEmpty()) {
         // Only the name counts; the folders it lay in are dropped.
-        const QString path = dialog.selectedFiles().value(0);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         // The name is the system's (UTF-8), so it is checked, and shown, as a name.
         const std::string nameBytes = NameBytes(name);

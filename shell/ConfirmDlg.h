@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QShowEvent;
 
 // Box types, as the message-box style values the callers pass.
@@ -36,10 +37,14 @@ protected:
 
 private:
     void OnInitDialog();
+    void FitToMessage(QLabel& message);
 
     bool m_bShowAgain;
     QString m_strText;
     QString m_strCaption;
     // MB_OK (0): Ok box; any other value: Yes/No box.
     unsigned m_nType;
+    // The message's height in the template, and how far the box has grown beyond it.
+    int m_nMessageHeight = 0;
+    int m_nGrown = 0;
 };

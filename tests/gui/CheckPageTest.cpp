@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QTreeView>
 
 using namespace reg;
@@ -180,6 +181,69 @@ private slots:
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }
         QCOMPARE(opened(), loose);
+    }
+
+    // The questions before opening an archived model are asked as the other questions are:
+    // "Do not show again." starts unticked and, ticked with Yes, is kept under the page's key;
+    // the box is as tall as its message, however the path in it wraps.
+    void questionsAreAskedAsTheOthersAre() {
+        const QString data = m_dir.filePath(QStringLiteral("AFolderWithARatherLongNameForWrapping/"
+                                                           "AndAnotherOneBelowItAsLong/Data"));
+        datatree::Build(data.toStdString());
+        Window w;
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        const QString loose = data + QStringLiteral("/meshes/inside.nif");
+        bool unticked = false;
+        bool fits = false;
+        ModalAnswer tickAndYes([&](QWidget* box) {
+            auto* check = GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN);
+            auto* message = GetDlgItemAs<QLabel>(box, IDC_CONFIRM_MESSAGE);
+            unticked = !check->isChecked();
+            const QRect needed = message->fontMetrics().boundingRect(
+                QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, message->text());
+            fits = needed.width() <= message->width() && needed.height() <= message->height() &&
+                   message->geometry().bottom() < check->y() &&
+                   check->geometry().bottom() < GetDlgItem(box, IDYES)->y() &&
+                   GetDlgItem(box, IDYES)->geometry().bottom() < box->height();
+            // On its box, where a click ticks it.
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+            QTest::mouseClick(GetDlgItem(box, IDYES), Qt::LeftButton);
+        });
+        w.DoubleClick(3);
+        QVERIFY(tickAndYes.Answered());
+        QVERIFY(unticked);
+        QVERIFY(fits);
+        QVERIFY(QFile::exists(loose));
+        w.window.SelectPage(2);
+        w.window.SaveSettings();
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, (std::string(kKey) + "\\check").c_str(), &key),
+                 ERROR_SUCCESS);
+        uint32_t extract = 1;
+        QVERIFY(QueryDword(key, "extract_warn", extract));
+        RegCloseKey(key);
+        QCOMPARE(extract, 0u);
+        // The other question is still asked, unticked; No leaves it on.
+        {
+            bool otherUnticked = false;
+            ModalAnswer no([&](QWidget* box) {
+                otherUnticked =
+                    !GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->isChecked();
+                QTest::mouseClick(GetDlgItem(box, IDNO), Qt::LeftButton);
+            });
+            w.DoubleClick(3);
+            QVERIFY(no.Answered());
+            QVERIFY(otherUnticked);
+            QCOMPARE(PageAccess::OpenLoose(*w.page).Value(), 1u);
+        }
+        // The extraction is no longer asked about.
+        QVERIFY(QFile::remove(loose));
+        ModalAnswer none([](QWidget* box) { box->close(); }, std::chrono::milliseconds(300));
+        w.DoubleClick(3);
+        QTest::qWait(350);
+        QVERIFY(!none.Answered());
+        QVERIFY(QFile::exists(loose));
     }
 
     void settingsLiveUnderTheirOwnKey() {

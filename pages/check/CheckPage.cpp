@@ -1,6 +1,7 @@
 #include "CheckPage.h"
 
 #include "ArchiveExtract.h"
+#include "CaseFoldedPath.h"
 #include "CheckListModel.h"
 #include "FolderBatch.h"
 #include "Log.h"
@@ -206,12 +207,15 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         emit OpenModelRequested(JoinPath(folder, model.name));
         return;
     }
-    const std::string loose = LoosePathOf(folder, model.archivedAs);
-    if (loose.empty()) {
+    const std::string archivedPath = LoosePathOf(folder, model.archivedAs);
+    if (archivedPath.empty()) {
         LogPrintf("The archived name \"%s\" leads outside the Data folder: not extracted.\n",
                   model.archivedAs.c_str());
         return;
     }
+    // Looked up as the game looks it up: a loose file in any case is the model's loose file,
+    // and a new one goes into the folders that exist, as they are spelled.
+    const std::string loose = CaseFoldedPath(folder, archivedPath);
     struct stat info {};
     if (::lstat(loose.c_str(), &info) == 0) {
         // Never written over: the loose file is the one the game takes when it is newer.

@@ -183,6 +183,59 @@ private slots:
         QCOMPARE(opened(), loose);
     }
 
+    // An archived model's loose path is looked up as the game looks it up, folder by folder
+    // without regard to case: a loose file in another case is offered as it stands, and a new
+    // one goes into the folders that exist, as they are spelled, never into a second tree.
+    void looseFilesAreFoundInAnyCase() {
+        const QString data = m_dir.filePath(QStringLiteral("Cased/Data"));
+        const std::string model =
+            datatree::Gap() + datatree::Ref("textures\\nowhere.dds") + datatree::Gap();
+        datatree::WriteFile((data + "/Meshes/BSA/Chair2.NIF").toStdString(), model);
+        datatree::WriteFile((data + "/Meshes.bsa").toStdString(),
+                            bsa::Write({{"meshes\\bsa\\chair2.nif", model, false},
+                                        {"meshes\\bsa\\stool.nif", model, false}})
+                                .Text());
+        Window w;
+        auto* single = w.window.findChild<CSinglePage*>();
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        const QStringList rows = w.Rows();
+        const auto rowOf = [&rows](const QString& model) {
+            for (int row = 0; row < rows.size(); ++row) {
+                if (rows[row].startsWith(model + QLatin1Char('|'))) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        const auto opened = [&] {
+            const QString shown = GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->text();
+            w.window.SelectPage(2);
+            return shown;
+        };
+        {
+            BoxAnswer yes(IDYES);
+            w.DoubleClick(rowOf(QStringLiteral("Meshes.bsa:meshes\\bsa\\chair2.nif")));
+            QVERIFY(yes.answer.Answered());
+            QVERIFY2(yes.text.contains(QStringLiteral("exists as a loose file already:\r\n") +
+                                       data + QStringLiteral("/Meshes/BSA/Chair2.NIF")),
+                     qPrintable(yes.text));
+        }
+        QCOMPARE(opened(), data + QStringLiteral("/Meshes/BSA/Chair2.NIF"));
+        {
+            BoxAnswer yes(IDYES);
+            w.DoubleClick(rowOf(QStringLiteral("Meshes.bsa:meshes\\bsa\\stool.nif")));
+            QVERIFY(yes.answer.Answered());
+            QVERIFY2(yes.text.contains(QStringLiteral("Extract it to ") + data +
+                                       QStringLiteral("/Meshes/BSA/stool.nif")),
+                     qPrintable(yes.text));
+        }
+        QCOMPARE(opened(), data + QStringLiteral("/Meshes/BSA/stool.nif"));
+        QVERIFY(QFile::exists(data + QStringLiteral("/Meshes/BSA/stool.nif")));
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Meshes", "Meshes.bsa"}));
+    }
+
     // The questions before opening an archived model are asked as the other questions are:
     // "Do not show again." starts unticked and, ticked with Yes, is kept under the page's key;
     // the box is as tall as its message, however the path in it wraps.

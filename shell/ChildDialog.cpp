@@ -35,3 +35,12 @@ void CChildDialog::NameButtons(std::span<const ButtonName> buttons) {
         }
     }
 }
+
+void CChildDialog::DescribeButtons(std::span<const ButtonName> buttons) {
+    for (const ButtonName& button : buttons) {
+        if (QWidget* widget = GetDlgItem(this, button.id)) {
+            widget->setAccessibleDescription(WordsText(button.name));
+            widget->setToolTip(WordsText(button.name));
+        }
+    }
+}

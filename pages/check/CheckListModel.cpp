@@ -12,7 +12,7 @@ QString FoundText(const CheckedTexture& texture) {
     const QString joined = places.join(QStringLiteral(", "));
     switch (texture.status) {
     case TextureStatus::Missing:
-        return QStringLiteral("missing");
+        return {};
     case TextureStatus::Prefixed:
         return QStringLiteral("with textures\\ in front: ") + joined;
     case TextureStatus::Loose:
@@ -44,6 +44,8 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
         return QString::number(row->texture.index);
     case ColPath:
         return TextureText(row->texture.ref.path);
+    case ColStatus:
+        return WordsText(TextureStatusName(row->texture.status));
     case ColFound:
         return FoundText(row->texture);
     default:
@@ -55,7 +57,7 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Found"};
+    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Status", "Found in"};
     return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 

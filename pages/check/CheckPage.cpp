@@ -3,6 +3,7 @@
 #include "ArchiveExtract.h"
 #include "CaseFoldedPath.h"
 #include "CheckListModel.h"
+#include "CheckListView.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "PageRun.h"
@@ -13,7 +14,6 @@
 #include "TextBytes.h"
 #include "ToolApp.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,7 +76,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     const bool created = CreateFromTemplate(templateId, parent, kAnchors,
                                             [](const DialogItem& item, QWidget* page) -> QWidget* {
                                                 if (item.id == IDC_CHECK_LIST) {
-                                                    return new QTreeView(page);
+                                                    return new CCheckListView(page);
                                                 }
                                                 if (item.id != IDC_CHECK_FOLDER) {
                                                     return nullptr;
@@ -87,7 +87,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
         return false;
     }
     m_folder = GetDlgItemAs<CPathEdit>(this, IDC_CHECK_FOLDER);
-    m_list = GetDlgItemAs<QTreeView>(this, IDC_CHECK_LIST);
+    m_list = GetDlgItemAs<CCheckListView>(this, IDC_CHECK_LIST);
     m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
     m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
@@ -97,14 +97,6 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_settings.AddQuestion("extract_warn", &m_extract);
     m_settings.AddQuestion("loose_warn", &m_openLoose);
     m_list->setModel(m_rows.get());
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    QHeaderView* header = m_list->header();
-    header->setStretchLastSection(true);
-    header->setSectionResizeMode(CCheckListModel::ColIndex, QHeaderView::ResizeToContents);
-    header->resizeSection(CCheckListModel::ColModel, 150);
-    header->resizeSection(CCheckListModel::ColPath, 170);
     const std::pair<int, void (CCheckPage::*)()> handlers[] = {
         {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
         {IDC_CHECK_START, &CCheckPage::OnStart},
@@ -115,6 +107,11 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     }
     constexpr ButtonName kButtonNames[] = {{IDC_CHECK_BROWSE, "Choose the Data folder"}};
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_CHECK_START, "Look up every texture path of the Data folder's models"},
+        {IDC_CHECK_STOP, "Stop the check at the next model"},
+    };
+    DescribeButtons(kButtonWords);
     m_folder->setAccessibleName(QStringLiteral("Data folder"));
     m_list->setAccessibleName(QStringLiteral("Texture paths"));
     // Double-click and Enter alike.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckListView.h"
 #include "Page.h"
 #include "Question.h"
 #include "Registry.h"
@@ -15,6 +16,7 @@ class QAbstractButton;
 class QModelIndex;
 class QProgressBar;
 class QPushButton;
+
 class QTreeView;
 struct RunReport;
 
@@ -55,7 +57,7 @@ private:
     void ShowProgress(const RunReport& report);
 
     CPathEdit* m_folder = nullptr;
-    QTreeView* m_list = nullptr;
+    CCheckListView* m_list = nullptr;
     QAbstractButton* m_missingOnly = nullptr;
     QProgressBar* m_bar = nullptr;
     CRunControls m_controls;

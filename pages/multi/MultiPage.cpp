@@ -203,6 +203,12 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
         {IDC_MULTI_REMOVE, "Remove the selected rule"},
     };
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_MULTI_START, "Rewrite the models into the destination folder"},
+        {IDC_MULTI_PREVIEW, "Show what a run would do, writing nothing"},
+        {IDC_MULTI_STOP, "Stop the run; the models written so far stay written"},
+    };
+    DescribeButtons(kButtonWords);
     // Every change of the list decides anew whether "-" has a row to delete.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMultiPage::UpdateRemoveButton);

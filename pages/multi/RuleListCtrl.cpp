@@ -1,10 +1,12 @@
 #include "RuleListCtrl.h"
 
+#include "CellToolTip.h"
 #include "RuleDelegates.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -153,6 +155,14 @@ void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
             m_combo->showPopup();
         }
     }
+}
+
+bool CRuleListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return CInPlaceListView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    return ShowCellToolTip(*this, help, CutCellText(*this, indexAt(help->pos())));
 }
 
 void CRuleListCtrl::FitColumns() {

@@ -54,6 +54,8 @@ protected:
     // the double-click's first click and does not toggle back under the editor it opened.
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A cell that cuts its text off shows it whole as its tool tip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     CRuleListModel m_model;

@@ -91,6 +91,10 @@ void CSinglePage::OnInitDialog() {
         {IDC_SINGLE_DEST_BROWSE, "Choose the destination file"},
     };
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_SINGLE_REPLACE, "Write the destination file with the listed paths"},
+    };
+    DescribeButtons(kButtonWords);
     // The prefix becomes part of texture paths, which are Latin-1.
     m_editPrefix->setValidator(new CLatin1Validator(m_editPrefix));
 

@@ -1,5 +1,6 @@
 #include "TextureListCtrl.h"
 
+#include "CellToolTip.h"
 #include "InPlaceEditDelegate.h"
 #include "Log.h"
 #include "NewTexturePath.h"
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -129,11 +129,8 @@ QString CTextureListCtrl::CellToolTip(const QModelIndex& index) const {
         return {};
     }
     QStringList lines;
-    const QString text = index.data().toString();
-    // The delegate's margins on either side of the text.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    if (fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width()) {
-        lines.append(text);
+    if (const QString cut = CutCellText(*this, index); !cut.isEmpty()) {
+        lines.append(cut);
     }
     if (const QString replaced = index.data(Qt::ToolTipRole).toString(); !replaced.isEmpty()) {
         lines.append(replaced);
@@ -146,14 +143,7 @@ bool CTextureListCtrl::viewportEvent(QEvent* event) {
         return CInPlaceListView::viewportEvent(event);
     }
     auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = indexAt(help->pos());
-    if (const QString tip = CellToolTip(index); !tip.isEmpty()) {
-        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
-    } else {
-        QToolTip::hideText();
-        event->ignore();
-    }
-    return true;
+    return ShowCellToolTip(*this, help, CellToolTip(indexAt(help->pos())));
 }
 
 void CTextureListCtrl::showEvent(QShowEvent* event) {

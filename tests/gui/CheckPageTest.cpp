@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include "CellToolTip.h"
+#include "CheckListModel.h"
 #include "CheckPage.h"
 #include "ConfirmDlg.h"
 #include "ControlIds.h"
@@ -15,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace reg;
@@ -39,7 +43,7 @@ struct Window {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
-    // Each shown row as "model|index|path|found".
+    // Each shown row as "model|index|path|status|found in".
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = page->List()->model();
@@ -103,11 +107,11 @@ private slots:
         QVERIFY(w.Item<QAbstractButton>(IDC_CHECK_MISSING_ONLY)->isChecked());
         w.Click(IDC_CHECK_START);
         const QStringList missing{
-            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing",
-            "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|with textures\\ in front: "
-            "Textures.bsa",
-            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing",
-            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing",
+            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing|",
+            "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|prefixed|with textures\\ in "
+            "front: Textures.bsa",
+            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing|",
+            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing|",
         };
         QCOMPARE(w.Rows(), missing);
         QVERIFY2(w.Log().endsWith(QStringLiteral(
@@ -120,11 +124,57 @@ private slots:
         // Every path when the box is cleared, the found ones with where they were found.
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows().size(), 9);
-        QCOMPARE(
-            w.Rows()[4],
-            QStringLiteral("meshes/b.nif|0|textures\\both.dds|textures/both.dds, Textures.bsa"));
+        QCOMPARE(w.Rows()[4],
+                 QStringLiteral(
+                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa"));
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows(), missing);
+    }
+
+    // At the window's smallest size the list still fits its width: the index and the status
+    // whole, the other columns sharing the rest, and a cell cut off shows its whole text as its
+    // tool tip.
+    void listFitsTheWindowAtItsMinimumSize() {
+        Window w;
+        w.window.resize(100, 100);
+        QCOMPARE(w.window.frameGeometry().size(), QSize(428, 450));
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
+        w.Click(IDC_CHECK_MISSING_ONLY);
+        w.Click(IDC_CHECK_START);
+        QTreeView* list = w.page->List();
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), 9);
+        int total = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            total += list->columnWidth(column);
+        }
+        for (const int shared :
+             {CCheckListModel::ColModel, CCheckListModel::ColPath, CCheckListModel::ColFound}) {
+            QVERIFY2(list->columnWidth(shared) >= 60, qPrintable(QString::number(shared)));
+        }
+        QCOMPARE(total, list->viewport()->width());
+        int cut = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QString tip = CutCellText(*list, index);
+                if (column == CCheckListModel::ColIndex || column == CCheckListModel::ColStatus) {
+                    QVERIFY2(tip.isEmpty(), qPrintable(tip));
+                } else if (!tip.isEmpty()) {
+                    QCOMPARE(tip, index.data().toString());
+                    ++cut;
+                }
+            }
+        }
+        QVERIFY(cut > 0);
+        // As the mouse resting on a cut cell shows it.
+        const QModelIndex first = model->index(0, CCheckListModel::ColModel);
+        QVERIFY(!CutCellText(*list, first).isEmpty());
+        const QPoint at = list->visualRect(first).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), first.data().toString());
     }
 
     // Find, then fix: a row opens its model in the Single tab with its paths listed; an

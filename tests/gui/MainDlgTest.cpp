@@ -1,6 +1,7 @@
 #include "GuiTest.h"
 
 #include "ByteOrder.h"
+#include "ControlIds.h"
 #include "DialogUnits.h"
 #include "Log.h"
 #include "LogEdit.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -97,6 +99,13 @@ QWidget* Page(QWidget* window, const char* name) {
 
 CTabCtrl* Tabs(QWidget* window) {
     return dynamic_cast<CTabCtrl*>(GetDlgItem(window, 1030));
+}
+
+// Shows the tab whose page is page.
+void SelectTab(QWidget* window, QWidget* page) {
+    const QList<QWidget*> pages = {Page(window, "MultiPage"), Page(window, "SinglePage"),
+                                   Page(window, "CheckPage")};
+    dynamic_cast<CMainDlg*>(window)->SelectPage(static_cast<int>(pages.indexOf(page)));
 }
 
 void ClickTab(QWidget* window, int index) {
@@ -369,6 +378,33 @@ private slots:
         QCOMPARE(named, 8);
         QCOMPARE(GetDlgItem(Page(window.get(), "MultiPage"), 1014)->accessibleName(),
                  QStringLiteral("Swap the folders"));
+    }
+
+    // The buttons with a text say what they do too, as the mouse resting on them shows.
+    void runButtonsHaveToolTips() {
+        auto window = Open();
+        QVERIFY(window);
+        const struct {
+            const char* page;
+            int id;
+        } buttons[] = {
+            {"MultiPage", IDC_MULTI_START}, {"MultiPage", IDC_MULTI_PREVIEW},
+            {"MultiPage", IDC_MULTI_STOP},  {"SinglePage", IDC_SINGLE_REPLACE},
+            {"CheckPage", IDC_CHECK_START}, {"CheckPage", IDC_CHECK_STOP},
+        };
+        for (const auto& button : buttons) {
+            QWidget* page = Page(window.get(), button.page);
+            SelectTab(window.get(), page);
+            QWidget* widget = GetDlgItem(page, button.id);
+            const QString where = QStringLiteral("%1 %2").arg(button.page).arg(button.id);
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+            QCoreApplication::sendEvent(widget, &help);
+            QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(where));
+            QVERIFY2(!QToolTip::text().isEmpty(), qPrintable(where));
+            QCOMPARE(QToolTip::text(), widget->accessibleDescription());
+        }
     }
 
     // Only the Multi page's folder edits take drops; the Single page's file edits do not.

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 
+#include "CellToolTip.h"
 #include "ControlIds.h"
 #include "RuleListCtrl.h"
 
@@ -7,11 +8,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,7 +100,38 @@ private slots:
     void enterAndEscapeNeverReachTheButtons_data();
     void enterAndEscapeNeverReachTheButtons();
     void modelRefusesTextOutsideLatin1();
+    void cutCellsShowTheirTextAsToolTip();
 };
+
+// A cell that cuts its text off shows it whole as the mouse rests on it; one that shows it
+// whole has no tip. The Pattern cell's text starts right of its check box.
+void RuleListCtrlTest::cutCellsShowTheirTextAsToolTip() {
+    Host host;
+    const QString longText = QStringLiteral("textures\\") + QString(60, u'x') + ".dds";
+    host.AddRow(longText, QStringLiteral("rep"), QStringLiteral("End"));
+    // Short enough for a cell of the Pattern column's width, too long for the room beside the
+    // check box.
+    const int patternWidth = host.list->columnWidth(kPattern);
+    QString justTooLong;
+    while (host.list->fontMetrics().horizontalAdvance(justTooLong + u'i') <= patternWidth - 12) {
+        justTooLong += u'i';
+    }
+    host.AddRow(justTooLong, longText, QStringLiteral("Anywhere"));
+    const auto tipAt = [&host](int row, int column) {
+        const QPoint at = host.Cell(row, column);
+        QHelpEvent help(QEvent::ToolTip, at, host.list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(host.list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0, kPattern), longText);
+    QCOMPARE(tipAt(1, kPattern), justTooLong);
+    QCOMPARE(tipAt(1, kReplacement), longText);
+    for (const int column : {kReplacement, kLocation}) {
+        QCOMPARE(CutCellText(*host.list, host.list->Model().index(0, column)), QString());
+    }
+    host.AddRow(QStringLiteral("p"), justTooLong, QStringLiteral("End"));
+    QCOMPARE(CutCellText(*host.list, host.list->Model().index(2, kReplacement)), QString());
+}
 
 void RuleListCtrlTest::columnsTakeAThirdOfTheClientWidth_data() {
     QTest::addColumn<int>("clientWidth");

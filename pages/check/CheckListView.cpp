@@ -1,0 +1,118 @@
+#include "CheckListView.h"
+
+#include "CellToolTip.h"
+#include "CheckListModel.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+// The columns as wide as their widest cell; the others share what is left.
+constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus};
+constexpr int kSharedColumns[] = {CCheckListModel::ColModel, CCheckListModel::ColPath,
+                                  CCheckListModel::ColFound};
+
+} // namespace
+
+CCheckListView::CCheckListView(QWidget* parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(0);
+}
+
+void CCheckListView::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                Measure(first, last);
+                FitColumns();
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, &CCheckListView::Remeasure);
+    Remeasure();
+}
+
+void CCheckListView::Remeasure() {
+    const int columns = model()->columnCount();
+    m_widest.assign(static_cast<size_t>(columns), 0);
+    for (int column = 0; column < columns; ++column) {
+        m_widest[static_cast<size_t>(column)] = header()->sectionSizeHint(column);
+    }
+    Measure(0, model()->rowCount() - 1);
+    FitColumns();
+}
+
+void CCheckListView::Measure(int first, int last) {
+    // The style's margin on either side of a cell's text, as the delegate lays it out.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetrics metrics = fontMetrics();
+    for (int row = first; row <= last; ++row) {
+        for (size_t column = 0; column < m_widest.size(); ++column) {
+            const QString text =
+                model()->index(row, static_cast<int>(column)).data(Qt::DisplayRole).toString();
+            m_widest[column] = std::max(m_widest[column], metrics.horizontalAdvance(text) + margin);
+        }
+    }
+}
+
+void CCheckListView::FitColumns() {
+    if (m_widest.size() != static_cast<size_t>(CCheckListModel::ColumnCount)) {
+        return;
+    }
+    int left = viewport()->width();
+    for (const int column : kNarrowColumns) {
+        const int width = m_widest[static_cast<size_t>(column)];
+        setColumnWidth(column, width);
+        left -= width;
+    }
+    left = std::max(0, left);
+    // Shared fairly: a column that needs less than an even share takes what it needs, and the
+    // others share what it leaves, until every column left needs more than its share.
+    std::vector<int> open(std::begin(kSharedColumns), std::end(kSharedColumns));
+    for (bool settled = false; !open.empty() && !settled;) {
+        const int share = left / static_cast<int>(open.size());
+        settled = true;
+        for (auto column = open.begin(); column != open.end();) {
+            const int needed = m_widest[static_cast<size_t>(*column)];
+            if (needed <= share) {
+                setColumnWidth(*column, needed);
+                left -= needed;
+                column = open.erase(column);
+                settled = false;
+            } else {
+                ++column;
+            }
+        }
+    }
+    if (open.empty()) {
+        // Every column has all it needs: the last one takes the rest of the width too.
+        const int last = std::end(kSharedColumns)[-1];
+        setColumnWidth(last, columnWidth(last) + left);
+        return;
+    }
+    // The columns that need more share what is left evenly, the last of them the remainder.
+    for (size_t i = 0; i < open.size(); ++i) {
+        const int share = left / static_cast<int>(open.size() - i);
+        setColumnWidth(open[i], share);
+        left -= share;
+    }
+}
+
+void CCheckListView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    FitColumns();
+}
+
+bool CCheckListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QTreeView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    return ShowCellToolTip(*this, help, CutCellText(*this, indexAt(help->pos())));
+}

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <utility>
@@ -138,15 +140,39 @@ void CRuleListCtrl::OpenCell(const QModelIndex& index) {
     }
 }
 
+bool CRuleListCtrl::OnCheckBox(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsUserCheckable)) {
+        return false;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
+        .contains(point);
+}
+
 void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     m_bInDoubleClick = true;
+    // The check box's double-click is a second click on it: the box toggled at the first and
+    // stays so, and no editor opens over the pattern.
+    m_bCheckBoxDoubleClick = OnCheckBox(event->position().toPoint());
+    if (m_bCheckBoxDoubleClick) {
+        event->accept();
+        return;
+    }
     CInPlaceListView::mouseDoubleClickEvent(event);
 }
 
 void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    // With an editor open the view would hand the release to the cell's delegate, which
-    // toggles a check box under it.
-    if (!std::exchange(m_bInDoubleClick, false) || state() != EditingState) {
+    // The view would hand the release to the cell's delegate, which toggles the check box
+    // under it: once more after a double-click on the box, under the editor a double-click
+    // opened.
+    const bool endsDoubleClick = std::exchange(m_bInDoubleClick, false);
+    const bool onCheckBox = std::exchange(m_bCheckBoxDoubleClick, false);
+    if (!endsDoubleClick || (!onCheckBox && state() != EditingState)) {
         CInPlaceListView::mouseReleaseEvent(event);
     }
     if (m_bDropDownOnRelease) {

@@ -87,7 +87,7 @@ private slots:
     void textEditEnds_data();
     void textEditEnds();
     void editorTakesOnlyLatin1();
-    void doubleClickOnCheckBoxEditsPattern();
+    void doubleClickOnCheckBoxTogglesOnce();
     void keyboardOpensTheSelectedCell_data();
     void keyboardOpensTheSelectedCell();
     void doubleClickBelowRowsCommitsAndOpensNothing();
@@ -266,16 +266,16 @@ void RuleListCtrlTest::editorTakesOnlyLatin1() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QString::fromUtf8("a\xc3\xa9z"));
 }
 
-void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
+void RuleListCtrlTest::doubleClickOnCheckBoxTogglesOnce() {
     Host host;
     host.AddRow(QStringLiteral("pat"), QStringLiteral("rep"), QStringLiteral("Anywhere"));
     const QRect cell = host.list->visualRect(host.list->Model().index(0, kPattern));
     const int indicator = host.list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
     const QPoint box(cell.left() + 3 + indicator / 2, cell.center().y());
     QVERIFY(host.list->GetCheck(0));
-    // A double-click toggles the box once, as its first click did, not back again. The
-    // events as the window system gives them: a click, then a press, the double-click and
-    // the release.
+    // A double-click toggles the box once, as its first click did, not back again, and opens
+    // no editor. The events as the window system gives them: a click, then a press, the
+    // double-click and the release.
     QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, box);
     QTest::mousePress(host.list->viewport(), Qt::LeftButton, {}, box);
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, box,
@@ -284,10 +284,18 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     QCoreApplication::sendEvent(host.list->viewport(), &doubleClick);
     QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!host.list->GetCheck(0));
+    QVERIFY(TextEditor(host.list) == nullptr);
+    QCOMPARE(host.list->EditedRow(), -1);
+    // Delete then erases nothing of the pattern.
+    host.list->setFocus();
+    QTest::keyClick(host.list, Qt::Key_Delete);
+    QCOMPARE(host.list->GetItemText(0, kPattern), QStringLiteral("pat"));
+    // Beside the box, the Pattern cell still opens its editor.
+    host.DoubleClickCell(0, kPattern);
     QVERIFY(TextEditor(host.list) != nullptr);
-    QCOMPARE(host.list->EditedRow(), 0);
     QCOMPARE(host.list->EditedColumn(), kPattern);
     QCOMPARE(TextEditor(host.list)->text(), QStringLiteral("pat"));
+    QVERIFY(!host.list->GetCheck(0));
 }
 
 void RuleListCtrlTest::keyboardOpensTheSelectedCell_data() {

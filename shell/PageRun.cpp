@@ -112,6 +112,12 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     return result;
 }
 
+void CPageRun::LogFailureReason(const std::string& reason) {
+    if (!reason.empty()) {
+        LogPrintf("%s\n", reason.c_str());
+    }
+}
+
 void CPageRun::ShowCompletionNotice(QWidget* owner, CQuestion& notice) {
     notice.Tell(owner, QStringLiteral("Tarrow"),
                 QStringLiteral("Operation completed sucessfully."));

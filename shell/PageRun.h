@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class CQuestion;
 class QWidget;
@@ -50,6 +51,10 @@ public:
 
     // Whether the run was asked to stop (Stop, or the closing of the window).
     static bool StopRequested() { return ToolApp()->Stop().Requested(); }
+
+    // The engine's failure lines name the file but not always the cause: the pane adds the
+    // reason the command line prints on standard error ("PATH: reason"), when there is one.
+    static void LogFailureReason(const std::string& reason);
 
     // The completion notice, while the page's notice is on.
     static void ShowCompletionNotice(QWidget* owner, CQuestion& notice);

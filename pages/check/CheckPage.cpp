@@ -4,6 +4,7 @@
 #include "CaseFoldedPath.h"
 #include "CheckListModel.h"
 #include "CheckListView.h"
+#include "FailureReason.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "PageRun.h"
@@ -155,9 +156,15 @@ void CCheckPage::OnStart() {
     CheckOptions options;
     options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
     CheckSummary summary;
+    // The reason is kept by the run's thread.
+    std::string reason;
     RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return RunTextureCheck(folder, options, &progress, &collector, summary);
+            ClearFailureReason();
+            const RunResult checked =
+                RunTextureCheck(folder, options, &progress, &collector, summary);
+            reason = FailureReason();
+            return checked;
         },
         [&](const RunReport& report) {
             ShowProgress(report);
@@ -171,6 +178,8 @@ void CCheckPage::OnStart() {
         LogPrintf("\nAborted.\n");
     } else if (result == RunDone) {
         LogCheckSummary(summary);
+    } else if (result == RunFailed) {
+        CPageRun::LogFailureReason(reason);
     }
     m_bar->setRange(0, 1);
     m_bar->setValue(0);

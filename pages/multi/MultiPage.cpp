@@ -1,6 +1,7 @@
 #include "MultiPage.h"
 
 #include "ByteOrder.h"
+#include "FailureReason.h"
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
@@ -334,14 +335,20 @@ void CMultiPage::Run(bool preview) {
     }
     const std::string source = m_source->Bytes();
     const std::string dest = m_dest->Bytes();
-    // A preview creates nothing, so it asks nothing.
-    const auto mayCreate = [this, preview] {
-        return preview ||
-               m_createFolder.Ask(
-                   this, QStringLiteral("Tarrow"),
-                   QStringLiteral("Destination directory does not exist.\r\n\r\nCreate it?"));
+    // A preview creates nothing, so it asks nothing. A No is the user's answer, no failure.
+    bool declined = false;
+    const auto mayCreate = [this, preview, &declined] {
+        declined = !preview &&
+                   !m_createFolder.Ask(
+                       this, QStringLiteral("Tarrow"),
+                       QStringLiteral("Destination directory does not exist.\r\n\r\nCreate it?"));
+        return !declined;
     };
+    ClearFailureReason();
     if (!PrepareBatchFolders(source, dest, preview, mayCreate)) {
+        if (!declined) {
+            CPageRun::LogFailureReason(FailureReason());
+        }
         return;
     }
     if (!preview && m_sameFolder.Value() != 0 && SameFolder(source, dest) &&
@@ -365,15 +372,24 @@ void CMultiPage::Run(bool preview) {
     m_controls.Begin();
     CRunControls::StartCount(m_fileBar);
     m_contentBar->setValue(0);
+    // The reason is kept by the run's thread.
+    std::string reason;
     RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver& observer) {
-            return RunFolderBatch(source, dest, rules, options, &progress, &observer);
+            ClearFailureReason();
+            const RunResult batch =
+                RunFolderBatch(source, dest, rules, options, &progress, &observer);
+            reason = FailureReason();
+            return batch;
         },
         [this](const RunReport& report) { ShowProgress(report); });
     m_controls.End();
     // A run the engine ended early for any reason is not reported as completed.
     if (CPageRun::StopRequested()) {
         result = RunCancelled;
+    }
+    if (result == RunFailed) {
+        CPageRun::LogFailureReason(reason);
     }
     LogBatchEnd(result, preview);
     if (result != RunFailed && result != RunCancelled && !preview) {

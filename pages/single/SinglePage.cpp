@@ -39,14 +39,6 @@ constexpr LayoutAnchor kAnchors[] = {
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
 
-// The engine's failure lines name the file but not always the cause: the pane adds the reason
-// that the command line prints on standard error. The reason is kept by the run's thread.
-void LogFailureReason(const std::string& reason) {
-    if (!reason.empty()) {
-        LogPrintf("%s\n", reason.c_str());
-    }
-}
-
 } // namespace
 
 CSinglePage::CSinglePage(QWidget* parent) : CPage(nullptr, parent) {
@@ -184,7 +176,7 @@ bool CSinglePage::LoadTextureList() {
         if (result == RunCancelled) {
             LogPrintf("Aborted.\n");
         } else {
-            LogFailureReason(reason);
+            CPageRun::LogFailureReason(reason);
         }
         return false;
     }
@@ -279,7 +271,7 @@ void CSinglePage::OnReplace() {
     } else if (result == RunCancelled) {
         LogPrintf("Aborted.\n");
     } else {
-        LogFailureReason(reason);
+        CPageRun::LogFailureReason(reason);
     }
 }
 

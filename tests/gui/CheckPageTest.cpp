@@ -349,6 +349,18 @@ private slots:
         QVERIFY(QFile::exists(loose));
     }
 
+    // A run that fails says why, as the command line does on standard error.
+    void aFailedRunGivesItsReason() {
+        Window w;
+        const QString file = Data() + QStringLiteral("/Textures.bsa");
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(file);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Log(), QStringLiteral("Folder \"") + file +
+                              QStringLiteral("\" could not be listed!\n") + file +
+                              QStringLiteral(": Not a directory\n"));
+        QVERIFY(w.Rows().isEmpty());
+    }
+
     void settingsLiveUnderTheirOwnKey() {
         {
             Window w;

@@ -305,14 +305,17 @@ void MultiPageTest::refusals_data() {
                                   << "@dest"
                                   << "ok"
                                   << "No source directory specified!\n";
+    // The folder failures with their reason, as the command line gives it on standard error.
     QTest::newRow("source names a file") << "@file"
                                          << "@dest"
                                          << "ok"
-                                         << "Source directory \"@file\" is not a directory!\n";
+                                         << "Source directory \"@file\" is not a directory!\n"
+                                            "@file: Not a directory\n";
     QTest::newRow("missing source") << "@missing"
                                     << "@dest"
                                     << "ok"
-                                    << "Source directory \"@missing\" is not a directory!\n";
+                                    << "Source directory \"@missing\" is not a directory!\n"
+                                       "@missing: No such file or directory\n";
     QTest::newRow("empty destination") << "@src"
                                        << ""
                                        << "ok"
@@ -321,7 +324,14 @@ void MultiPageTest::refusals_data() {
         << "@src"
         << "@missing/sub"
         << "ok"
-        << "Destination directory \"@missing/sub\" could not be created!\n";
+        << "Destination directory \"@missing/sub\" could not be created!\n"
+           "@missing/sub: No such file or directory\n";
+    QTest::newRow("destination under a file")
+        << "@src"
+        << "@file/sub"
+        << "ok"
+        << "Destination directory \"@file/sub\" could not be created!\n"
+           "@file/sub: Not a directory\n";
     QTest::newRow("only new rows") << "@src"
                                    << "@dest"
                                    << "placeholders"

@@ -1,10 +1,19 @@
 #include "InPlaceEdit.h"
 
 #include "ControlIds.h"
+#include "Log.h"
 #include "TextBytes.h"
 
 QValidator::State CLatin1Validator::validate(QString& input, int&) const {
-    return IsTextureText(input) ? Acceptable : Invalid;
+    const QString refused = FirstNonTextureChar(input);
+    if (refused.isEmpty()) {
+        return Acceptable;
+    }
+    // The log shows its bytes as the system's names, so the character shows as typed.
+    LogPrintf("\"%s\" (U+%04X) is not taken: texture paths and rules hold only the characters "
+              "of Latin-1.\n",
+              NameBytes(refused).c_str(), static_cast<unsigned>(refused.toUcs4().value(0)));
+    return Invalid;
 }
 
 CInPlaceEdit::CInPlaceEdit(QWidget* parent) : QLineEdit(parent) {

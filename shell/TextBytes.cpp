@@ -51,13 +51,19 @@ std::string TextureBytes(const QString& text) {
 }
 
 bool IsTextureText(const QString& text) {
-    return FirstNonTextureChar(text).isNull();
+    return FirstNonTextureChar(text).isEmpty();
 }
 
-QChar FirstNonTextureChar(const QString& text) {
+QString FirstNonTextureChar(const QString& text) {
     const auto found = std::find_if(text.cbegin(), text.cend(),
                                     [](QChar character) { return character.unicode() > 0xFF; });
-    return found != text.cend() ? *found : QChar();
+    if (found == text.cend()) {
+        return {};
+    }
+    const qsizetype at = found - text.cbegin();
+    const bool pair =
+        found->isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+    return text.mid(at, pair ? 2 : 1);
 }
 
 QString NameText(std::string_view bytes) {

@@ -20,8 +20,9 @@ QString TextureText(std::string_view bytes);
 std::string TextureBytes(const QString& text);
 // Whether every character of text is one byte of a texture path.
 bool IsTextureText(const QString& text);
-// The first character of text that Latin-1 lacks, or a null character when there is none.
-QChar FirstNonTextureChar(const QString& text);
+// The first character of text that Latin-1 lacks (two code units for one beyond the basic
+// plane), or an empty text when there is none.
+QString FirstNonTextureChar(const QString& text);
 
 QString NameText(std::string_view bytes);
 std::string NameBytes(const QString& text);

@@ -572,6 +572,30 @@ private slots:
         QCOMPARE(tipAt(1), QString());
     }
 
+    // A character Latin-1 lacks is refused where it is typed, in a cell and in the prefix, and
+    // the log pane names it: it never vanishes without a word.
+    void charactersLatin1LacksAreNamedWhereTyped() {
+        const QString source = FilePath(QStringLiteral("one.nif"));
+        QVERIFY(WriteFile(source, QByteArray("\xEE\xEE\x0E\x00\x00\x00", 6) + "textures\\a.dds" +
+                                      QByteArray("\xEE\xEE")));
+        Window w;
+        w.EnterSource(source);
+        QVERIFY(w.Settle());
+        QCOMPARE(w.List()->GetItemCount(), 1);
+        const QString note = QStringLiteral("\"\u0416\" (U+0416) is not taken: texture paths and "
+                                            "rules hold only the characters of Latin-1.\n");
+        QVERIFY(!w.EditRow(0, QStringLiteral("textures\\\u0416.dds")));
+        QCOMPARE(w.List()->GetItemText(0), QStringLiteral("textures\\.dds"));
+        QVERIFY2(w.Log().endsWith(note), qPrintable(w.Log()));
+        w.Prefix()->setFocus();
+        w.Prefix()->end(false);
+        QTest::sendKeyEvent(QTest::Click, w.Prefix(), Qt::Key_unknown, QStringLiteral("\u0416"),
+                            {});
+        QTest::sendKeyEvent(QTest::Click, w.Prefix(), Qt::Key_unknown, QStringLiteral("a"), {});
+        QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\a"));
+        QCOMPARE(w.Log().count(note), 2);
+    }
+
     // File and folder names show as the system's names; the bytes of no character escaped.
     void namesShowAsTheSystemsNames() {
         QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("M\u00f6rk\u00f6")));

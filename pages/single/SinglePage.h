@@ -34,7 +34,7 @@ public:
     void OpenModel(const std::string& path) override;
 
     // Lists the source file into the table and the list; true when it succeeded. Does nothing
-    // while a run of either page goes on.
+    // while a run of any page goes on.
     bool LoadTextureList();
     // Writes the destination file with the list's paths.
     void OnReplace();

@@ -194,8 +194,8 @@ void CheckOnlyWholeOutputs(const QString& folder, const QString& reference) {
     }
 }
 
-// Calls action once, from inside the run's event pumping, as soon as the destination holds
-// at least files files.
+// Calls action once, while the window serves its events during the run, as soon as the
+// destination holds at least files files.
 void WhenFilesWritten(QTimer& timer, const QString& dest, int files, std::function<void()> action) {
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&timer, dest, files, action] {

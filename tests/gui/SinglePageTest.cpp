@@ -812,7 +812,7 @@ private slots:
         QCOMPARE(w.Progress(), 0);
     }
 
-    // While a run of either page goes on, the page's run handlers do nothing and log nothing.
+    // While a run of any page goes on, the page's run handlers do nothing and log nothing.
     void oneRunAtATime() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));

@@ -154,7 +154,7 @@ void CCheckPage::OnStart() {
     CRunControls::StartCount(m_bar);
     CRowCollector collector;
     CheckOptions options;
-    options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
+    options.jobs = DefaultBatchJobs();
     CheckSummary summary;
     // The reason is kept by the run's thread.
     std::string reason;

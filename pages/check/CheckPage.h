@@ -46,9 +46,6 @@ public:
     // Escape go nowhere, as on every page.
     bool PreTranslateMessage(QEvent* event) override;
 
-    // The threads that read the models; 0, the default, takes the folder batch's default.
-    void SetJobs(int jobs) { m_nJobs = jobs; }
-    const CCheckListModel& Rows() const { return *m_rows; }
     QTreeView* List() const { return m_list; }
 
 private:
@@ -65,5 +62,4 @@ private:
     CQuestion m_openLoose;
     // Engine types stay out of this header, which moc reads.
     std::unique_ptr<CCheckListModel> m_rows;
-    int m_nJobs = 0;
 };

@@ -1,6 +1,7 @@
 #include "CellToolTip.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -24,8 +25,9 @@ QString CutCellText(const QAbstractItemView& view, const QModelIndex& index) {
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
     // The style keeps this margin on either side of the text, and elides what does not fit.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    // Measured as the style lays the text out, in fractions of a pixel.
     const bool cut =
-        view.fontMetrics().horizontalAdvance(option.text) > textRect.width() - 2 * margin;
+        QFontMetricsF(option.font).horizontalAdvance(option.text) > textRect.width() - 2 * margin;
     return cut ? option.text : QString();
 }
 

@@ -10,8 +10,7 @@ QValidator::State CLatin1Validator::validate(QString& input, int&) const {
         return Acceptable;
     }
     // The log shows its bytes as the system's names, so the character shows as typed.
-    LogPrintf("\"%s\" (U+%04X) is not taken: texture paths and rules hold only the characters "
-              "of Latin-1.\n",
+    LogPrintf("\"%s\" (U+%04X) is not taken: texture paths hold Latin-1 characters only.\n",
               NameBytes(refused).c_str(), static_cast<unsigned>(refused.toUcs4().value(0)));
     return Invalid;
 }

@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -23,6 +22,8 @@ CCheckListView::CCheckListView(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A cut path keeps its start and its file name in sight.
+    setTextElideMode(Qt::ElideMiddle);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(0);
 }
@@ -49,14 +50,11 @@ void CCheckListView::Remeasure() {
 }
 
 void CCheckListView::Measure(int first, int last) {
-    // The style's margin on either side of a cell's text, as the delegate lays it out.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const QFontMetrics metrics = fontMetrics();
+    // As wide as the delegate would lay the cell out, margins included.
     for (int row = first; row <= last; ++row) {
         for (size_t column = 0; column < m_widest.size(); ++column) {
-            const QString text =
-                model()->index(row, static_cast<int>(column)).data(Qt::DisplayRole).toString();
-            m_widest[column] = std::max(m_widest[column], metrics.horizontalAdvance(text) + margin);
+            const QModelIndex index = model()->index(row, static_cast<int>(column));
+            m_widest[column] = std::max(m_widest[column], sizeHintForIndex(index).width());
         }
     }
 }

@@ -582,8 +582,8 @@ private slots:
         w.EnterSource(source);
         QVERIFY(w.Settle());
         QCOMPARE(w.List()->GetItemCount(), 1);
-        const QString note = QStringLiteral("\"\u0416\" (U+0416) is not taken: texture paths and "
-                                            "rules hold only the characters of Latin-1.\n");
+        const QString note = QStringLiteral(
+            "\"\u0416\" (U+0416) is not taken: texture paths hold Latin-1 characters only.\n");
         QVERIFY(!w.EditRow(0, QStringLiteral("textures\\\u0416.dds")));
         QCOMPARE(w.List()->GetItemText(0), QStringLiteral("textures\\.dds"));
         QVERIFY2(w.Log().endsWith(note), qPrintable(w.Log()));

@@ -14,6 +14,7 @@
 #include "RegValues.h"
 #include "Registry.h"
 #include "RuleListCtrl.h"
+#include "TextBytes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ const std::vector<ReplacementRule> kRules = {{".dds", ".tga", End},
                                              {"textures\\", "tex\\", Beginning}};
 
 std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return NameBytes(path);
 }
 
 int FileCount(const QString& folder) {
@@ -61,8 +62,8 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
         ->setChecked(false);
     for (const ReplacementRule& rule : kRules) {
         page->RuleList()->Model().AppendRow(
-            RuleRow{QString::fromLatin1(rule.pattern), QString::fromLatin1(rule.replacement),
-                    QString::fromLatin1(RuleLocationText(rule.location)), true});
+            RuleRow{TextureText(rule.pattern), TextureText(rule.replacement),
+                    WordsText(RuleLocationText(rule.location)), true});
     }
 
     CStringLog engineLog;

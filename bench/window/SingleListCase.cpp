@@ -13,6 +13,7 @@
 #include "NifRewriter.h"
 #include "PathEdit.h"
 #include "SinglePage.h"
+#include "TextBytes.h"
 #include "TextureListCtrl.h"
 
 #include <QCoreApplication>
@@ -57,8 +58,7 @@ bool SingleListCase(const BenchSetup& setup) {
                                SetLogSink(&engineLog);
                                CGoOn progress;
                                CNifRewriter rewriter(&progress);
-                               engineResult = rewriter.ListTextures(
-                                   QFile::encodeName(model).toStdString(), table);
+                               engineResult = rewriter.ListTextures(NameBytes(model), table);
                                SetLogSink(log);
                            }};
     bool listed = false;

@@ -3,10 +3,13 @@
 #include "CellToolTip.h"
 #include "CheckListModel.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus};
 constexpr int kSharedColumns[] = {CCheckListModel::ColModel, CCheckListModel::ColPath,
                                   CCheckListModel::ColFound};
+// The rows whose cells size the shared columns.
+constexpr int kMeasuredRows = 1000;
 
 } // namespace
 
@@ -42,6 +47,7 @@ void CCheckListView::setModel(QAbstractItemModel* model) {
 void CCheckListView::Remeasure() {
     const int columns = model()->columnCount();
     m_widest.assign(static_cast<size_t>(columns), 0);
+    m_narrowWidths.clear();
     for (int column = 0; column < columns; ++column) {
         m_widest[static_cast<size_t>(column)] = header()->sectionSizeHint(column);
     }
@@ -50,11 +56,34 @@ void CCheckListView::Remeasure() {
 }
 
 void CCheckListView::Measure(int first, int last) {
-    // As wide as the delegate would lay the cell out, margins included.
+    // As wide as the style lays the text out, in fractions of a pixel, with its margin on
+    // either side.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetricsF metrics(font());
+    const auto widthOf = [&](const QString& text) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margin;
+    };
     for (int row = first; row <= last; ++row) {
-        for (size_t column = 0; column < m_widest.size(); ++column) {
-            const QModelIndex index = model()->index(row, static_cast<int>(column));
-            m_widest[column] = std::max(m_widest[column], sizeHintForIndex(index).width());
+        // The narrow columns hold a few texts many times over: each is measured once, so every
+        // row counts. The others, as a header sized to its contents does, by their first rows:
+        // measuring a hundred thousand paths would hold the window up, and a cell cut later
+        // still shows its text as its tool tip.
+        for (const int column : kNarrowColumns) {
+            const QString text = model()->index(row, column).data(Qt::DisplayRole).toString();
+            auto known = m_narrowWidths.constFind(text);
+            if (known == m_narrowWidths.cend()) {
+                known = m_narrowWidths.insert(text, widthOf(text));
+            }
+            m_widest[static_cast<size_t>(column)] =
+                std::max(m_widest[static_cast<size_t>(column)], *known);
+        }
+        if (row >= kMeasuredRows) {
+            continue;
+        }
+        for (const int column : kSharedColumns) {
+            const QString text = model()->index(row, column).data(Qt::DisplayRole).toString();
+            m_widest[static_cast<size_t>(column)] =
+                std::max(m_widest[static_cast<size_t>(column)], widthOf(text));
         }
     }
 }

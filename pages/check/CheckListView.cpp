@@ -34,7 +34,14 @@ CCheckListView::CCheckListView(QWidget* parent) : QTreeView(parent) {
 }
 
 void CCheckListView::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* previous = this->model()) {
+        disconnect(previous, nullptr, this, nullptr);
+    }
     QTreeView::setModel(model);
+    m_widest.clear();
+    if (model == nullptr) {
+        return;
+    }
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 Measure(first, last);

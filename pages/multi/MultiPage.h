@@ -54,6 +54,7 @@ public:
 
 private:
     friend struct PageAccess; // the window tests' view of the questions
+
     void UpdateRemoveButton();
     void Run(bool preview);
     // The checked, complete rows as rules, as the run takes them.

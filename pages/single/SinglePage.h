@@ -52,6 +52,7 @@ private:
     // After a Replace from source to destination that wrote over the listed file: the table's
     // offsets and lengths follow the paths just written. The edits may have changed meanwhile.
     void FollowWrittenSource(const std::string& source, const std::string& destination);
+    void ShowProgress(const RunReport& report);
 
     // The listed file as it was when the table was taken from it, refreshed when a Replace
     // writes over it: a Replace refuses a source that no longer matches.
@@ -60,8 +61,6 @@ private:
     std::string m_strListedSource;
     // Length of each entry's path as the listed file holds it.
     std::vector<uint32_t> m_sourceLengths;
-    void ShowProgress(const RunReport& report);
-
     QProgressBar* m_progress = nullptr;
     CTextureListCtrl* m_list = nullptr;
     CPathEdit* m_editSource = nullptr;

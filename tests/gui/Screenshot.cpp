@@ -24,7 +24,9 @@ namespace {
 void ListSampleModel(CMainDlg& window, const QString& folder) {
     QDir().mkpath(folder);
     const QString model = QDir(folder).filePath(QStringLiteral("chair01.nif"));
+    // Oblivion's version, little-endian: a header with nothing that depends on path lengths.
     QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    bytes.append(QByteArray("\x05\x00\x00\x14\x01", 5));
     for (const char* path :
          {"textures\\furniture\\middle\\chair01.dds", "textures\\furniture\\middle\\chair01_n.dds",
           "textures\\furniture\\middle\\cushion01.dds",
@@ -50,7 +52,9 @@ void ListSampleModel(CMainDlg& window, const QString& folder) {
 
 // Writes a model of its own with these texture paths.
 bool WriteModel(const QString& path, std::initializer_list<const char*> textures) {
+    // Oblivion's version, little-endian: a header with nothing that depends on path lengths.
     QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    bytes.append(QByteArray("\x05\x00\x00\x14\x01", 5));
     for (const char* texture : textures) {
         bytes.append(QByteArray(24, '\0'));
         bytes.append(static_cast<char>(qstrlen(texture)))

@@ -15,6 +15,8 @@ QString FoundText(const CheckedTexture& texture) {
         return {};
     case TextureStatus::Prefixed:
         return QStringLiteral("with textures\\ in front: ") + joined;
+    case TextureStatus::Unloaded:
+        return QStringLiteral("only in archives not loaded: ") + joined;
     case TextureStatus::Loose:
     case TextureStatus::Archive:
         break;
@@ -63,6 +65,7 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
 
 bool CCheckListModel::Visible(const Row& row) const {
     return !m_bMissingOnly || row.texture.status == TextureStatus::Missing ||
+           row.texture.status == TextureStatus::Unloaded ||
            row.texture.status == TextureStatus::Prefixed;
 }
 

@@ -5,8 +5,6 @@
 #include "GameSettingsFiles.h"
 #include "Interrupt.h"
 #include "ModOrganizer.h"
-#include "PathTests.h"
-#include "Paths.h"
 #include "RowFormat.h"
 #include "TerminalProgress.h"
 #include "TextureCheck.h"
@@ -117,33 +115,6 @@ private:
     bool m_bShared;
 };
 
-// The game's INI and plugins.txt: the prefix's when there is a prefix (none in a test that names
-// none); with an instance, the profile's own where it keeps them, its game folder's default INI
-// where nothing else is found.
-void FindSettings(const Mo2Instance* instance, CheckOptions& options) {
-    const std::string prefix = reg::GetWinePrefix();
-    platform::GameSettingsFiles files;
-    if (!prefix.empty() && IsDirectory(prefix)) {
-        files = platform::FindGameSettingsFiles();
-        options.settingsSought = true;
-    }
-    if (instance != nullptr) {
-        options.settingsSought = true;
-        if (!instance->gameIni.empty() && platform::FileExists(instance->gameIni)) {
-            files.ini = instance->gameIni;
-        }
-        const std::string defaultIni =
-            JoinPath(instance->gameFolder, std::string(GameRow(kProductGame).defaultIni));
-        if (files.ini.empty() && platform::FileExists(defaultIni)) {
-            files.ini = defaultIni;
-        }
-        // The manager puts the profile's plugins.txt in the game's place when it starts it.
-        files.plugins = instance->plugins;
-    }
-    options.iniFile = files.ini;
-    options.pluginsFile = files.plugins;
-}
-
 // Reads the instance the request names into options' layers; an exit status when it cannot.
 std::optional<int> ReadInstance(const CheckRequest& request, const CommandContext& context,
                                 Mo2Instance& instance, CheckOptions& options) {
@@ -199,7 +170,10 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
         }
         request.dataDir = instance.layers.front().folder;
     }
-    FindSettings(request.mo2.empty() ? nullptr : &instance, options);
+    const platform::GameSettingsFiles settings = platform::FindCheckSettingsFiles(
+        request.mo2.empty() ? nullptr : &instance, options.settingsSought);
+    options.iniFile = settings.ini;
+    options.pluginsFile = settings.plugins;
     if (request.dataDir.empty()) {
         request.dataDir = reg::GetGameDataFolder();
     }

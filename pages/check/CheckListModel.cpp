@@ -50,6 +50,8 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
         return WordsText(TextureStatusName(row->texture.status));
     case ColFound:
         return FoundText(row->texture);
+    case ColMod:
+        return NameText(row->model.mod);
     default:
         return {};
     }
@@ -59,7 +61,8 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Status", "Found in"};
+    static const char* const kTitles[ColumnCount] = {"Model",  "#",        "Texture",
+                                                     "Status", "Found in", "Mod"};
     return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 

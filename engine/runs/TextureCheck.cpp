@@ -63,7 +63,7 @@ private:
     // Appends the models of the archives the game loads to the sources.
     void ListArchivedModels();
     bool ReadSetting(const std::string& path, std::optional<std::string>& text);
-    // The layer's folder, "" without layers.
+    // The layer's folder; the Data folder without layers.
     std::string LayerFolder(uint32_t layer) const {
         return m_options.layers.empty() ? m_dataDir : m_options.layers[layer].folder;
     }

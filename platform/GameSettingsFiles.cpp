@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "GameDataPath.h"
+#include "ModOrganizer.h"
 #include "PathTests.h"
 #include "RegistryHives.h"
 
@@ -92,6 +93,29 @@ GameSettingsFiles FindGameSettingsFiles(const GameDescription& game, const std::
 GameSettingsFiles FindGameSettingsFiles() {
     return FindGameSettingsFiles(GameRow(kProductGame), reg::GetWinePrefix(), reg::GetGameFolder(),
                                  UnixUser());
+}
+
+GameSettingsFiles FindCheckSettingsFiles(const Mo2Instance* instance, bool& sought) {
+    GameSettingsFiles files;
+    sought = false;
+    const std::string prefix = reg::GetWinePrefix();
+    std::error_code error;
+    if (!prefix.empty() && fs::is_directory(prefix, error)) {
+        files = FindGameSettingsFiles();
+        sought = true;
+    }
+    if (instance == nullptr) {
+        return files;
+    }
+    sought = true;
+    if (!instance->gameIni.empty() && FileExists(instance->gameIni)) {
+        files.ini = instance->gameIni;
+    }
+    if (files.ini.empty()) {
+        files.ini = FileInAnyCase(instance->gameFolder, {GameRow(kProductGame).defaultIni});
+    }
+    files.plugins = instance->plugins;
+    return files;
 }
 
 } // namespace platform

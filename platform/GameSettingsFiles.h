@@ -2,6 +2,8 @@
 
 #include "GameDescription.h"
 
+struct Mo2Instance;
+
 #include <string>
 
 namespace platform {
@@ -21,5 +23,13 @@ GameSettingsFiles FindGameSettingsFiles(const GameDescription& game, const std::
 
 // The same for the product's game in its prefix (GameDataPath.h), for the user of this process.
 GameSettingsFiles FindGameSettingsFiles();
+
+// The files a texture check reads for the product's game: those of its prefix when the prefix
+// exists (a test that names a prefix that is not there gets none, and no user's files); over a
+// mod manager's instance (may be null), its profile's own INI where the profile keeps one, else
+// the prefix's, else the default INI in the instance's game folder, and the profile's plugins.txt,
+// which the manager puts in the game's place. sought: there was a prefix or an instance to
+// look in, so a missing INI is worth saying.
+GameSettingsFiles FindCheckSettingsFiles(const Mo2Instance* instance, bool& sought);
 
 } // namespace platform

@@ -12,4 +12,7 @@ struct CheckSummary {
     size_t prefixed = 0;   // found only with "textures\" in front
     size_t endedEarly = 0; // models whose scan ended early at a length field that was not valid
     size_t unreadable = 0; // models, archives and sub-folders that could not be read
+    size_t unloaded = 0;   // found only in archives the game does not load
+    bool archivesFromIni = false; // the INI said which archives are loaded
+    bool noIni = false; // the game's INI was sought and not found: every archive counted as loaded
 };

@@ -28,6 +28,11 @@ void LogCheckEnd(RunResult result, const CheckSummary& summary) {
     LogPrintf("Scans that ended early at a length field that was not valid: %zu; models and "
               "archives that could not be read: %zu.\n",
               summary.endedEarly, summary.unreadable);
+    if (summary.archivesFromIni) {
+        LogPrintf("Found only in archives the game does not load: %zu.\n", summary.unloaded);
+    } else if (summary.noIni) {
+        LogPrintf("No game INI was found: every archive counts as loaded.\n");
+    }
 }
 
 void LogSingleRunEnd(RunResult result) {

@@ -2,6 +2,7 @@
 
 #include "FileIo.h"
 #include "GameDescription.h"
+#include "LoadedArchives.h"
 #include "Log.h"
 #include "OpenArchive.h"
 #include "OrderedPool.h"
@@ -10,12 +11,15 @@
 #include "ShownName.h"
 #include "TextureIndex.h"
 #include "TreeWalk.h"
+#include "VirtualData.h"
 #include "WorkerThread.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -24,7 +28,8 @@ const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFo
 
 // One model to check: a loose file (archive null) or a file of an archive.
 struct ModelSource {
-    std::string relative; // the loose file's path under the Data folder
+    std::string relative; // the loose file's path under the Data folder (its layer)
+    uint32_t layer = 0;   // the layer that holds it, or the archive
     const CArchive* archive = nullptr;
     std::string archiveName; // the archive's file name
     size_t file = 0;         // its index in the archive
@@ -49,6 +54,23 @@ private:
     // Lists the models, the loose files and the archives; the index is built afterwards,
     // while the workers read the models.
     bool Gather();
+    bool GatherLayers();
+    // Opens the archives named (relative to their layers' folders) and lists their models.
+    void OpenArchives(const std::vector<std::pair<std::string, uint32_t>>& names);
+    // Marks the archives the game does not load, from the INI and plugins.txt; false (with
+    // m_failure) when one of them cannot be read.
+    bool WeighLoading();
+    // Appends the models of the archives the game loads to the sources.
+    void ListArchivedModels();
+    bool ReadSetting(const std::string& path, std::optional<std::string>& text);
+    // The layer's folder; the Data folder without layers.
+    std::string LayerFolder(uint32_t layer) const {
+        return m_options.layers.empty() ? m_dataDir : m_options.layers[layer].folder;
+    }
+    // A place's spelling as results give it: after its layer's name in a layered check.
+    std::string Spell(uint32_t layer, const std::string& text) const {
+        return m_options.layers.empty() ? text : m_options.layers[layer].name + ":" + text;
+    }
     void BuildIndex();
     void IndexLoose();
     void IndexArchives();
@@ -63,7 +85,9 @@ private:
     }
     // Appends the places of a name in game form to places: loose files as paths relative to
     // the Data folder, then archives by file name; false when there is none.
-    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const;
+    // Places in archives the game does not load go to unloaded instead.
+    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose,
+              std::vector<std::string>& unloaded) const;
     void LookUp(CheckedTexture& texture) const;
     // Looks the model's paths up, counts them and hands them on.
     void Take(size_t index, ModelResult& result);
@@ -76,8 +100,11 @@ private:
 
     Failure m_failure; // why the check failed
     CTextureIndex m_index;
-    std::vector<std::string> m_loose; // every loose file, in byte order
+    std::vector<std::string> m_loose;   // every loose file, in byte order
+    std::vector<uint32_t> m_looseLayer; // the layer of each loose file; empty without layers
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
+    std::vector<uint32_t> m_archiveLayer; // the layer of each archive
+    std::vector<bool> m_archiveLoaded;    // the game loads it
     std::vector<ModelSource> m_sources;
 };
 
@@ -94,38 +121,118 @@ bool CTextureCheck::Gather() {
         LogPrintf("Folder could not be listed: %s\n", ShownName(folder.Text()).c_str());
         ++m_summary.unreadable;
     }
-    std::vector<std::string> archiveNames;
+    std::vector<std::pair<std::string, uint32_t>> archiveNames;
     for (const std::string& relative : files) {
         if (HasNifExtension(relative)) {
-            m_sources.push_back({relative, nullptr, {}, 0});
+            m_sources.push_back({relative, 0, nullptr, {}, 0});
         } else if (relative.find('/') == std::string::npos && IsArchiveName(relative)) {
-            archiveNames.push_back(relative);
+            archiveNames.emplace_back(relative, 0);
         }
     }
     m_loose = std::move(files);
-    for (const std::string& name : archiveNames) {
+    OpenArchives(archiveNames);
+    return true;
+}
+
+bool CTextureCheck::GatherLayers() {
+    CVirtualDataFolder view;
+    if (!view.Build(m_options.layers, std::max(m_options.jobs, 1), m_failure)) {
+        LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
+        return false;
+    }
+    m_loose.reserve(view.Files().size());
+    m_looseLayer.reserve(view.Files().size());
+    for (const CVirtualDataFolder::File file : view.Files()) {
+        m_loose.push_back(view.Path(file));
+        m_looseLayer.push_back(file.layer);
+    }
+    for (const CVirtualDataFolder::File file : view.Models()) {
+        if (m_options.onlyLayer.empty() || view.LayerOf(file).name == m_options.onlyLayer) {
+            m_sources.push_back({view.Path(file), file.layer, nullptr, {}, 0});
+        }
+    }
+    std::vector<std::pair<std::string, uint32_t>> archiveNames;
+    for (const CVirtualDataFolder::File file : view.Archives()) {
+        archiveNames.emplace_back(view.Path(file), file.layer);
+    }
+    OpenArchives(archiveNames);
+    return true;
+}
+
+void CTextureCheck::OpenArchives(const std::vector<std::pair<std::string, uint32_t>>& names) {
+    for (const auto& [name, layer] : names) {
         Failure failure;
-        std::unique_ptr<CArchive> archive = OpenArchive(JoinPath(m_dataDir, name), failure);
+        std::unique_ptr<CArchive> archive =
+            OpenArchive(JoinPath(LayerFolder(layer), name), failure);
         if (archive == nullptr) {
             LogPrintf("Archive could not be read: %s\n", ShownName(failure.Text()).c_str());
             ++m_summary.unreadable;
             continue;
         }
+        m_archives.push_back({name, std::move(archive)});
+        m_archiveLayer.push_back(layer);
+    }
+}
+
+bool CTextureCheck::ReadSetting(const std::string& path, std::optional<std::string>& text) {
+    if (path.empty()) {
+        return true;
+    }
+    CByteBuffer buffer(4096);
+    if (!ReadWholeFile(path, buffer, m_failure)) {
+        LogFileFailure(m_failure);
+        return false;
+    }
+    text.emplace(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetLength());
+    return true;
+}
+
+bool CTextureCheck::WeighLoading() {
+    m_archiveLoaded.assign(m_archives.size(), true);
+    std::optional<std::string> ini;
+    std::optional<std::string> plugins;
+    if (!ReadSetting(m_options.iniFile, ini) || !ReadSetting(m_options.pluginsFile, plugins)) {
+        return false;
+    }
+    m_summary.noIni = m_options.settingsSought && !ini.has_value();
+    std::vector<std::string> names;
+    for (const auto& entry : m_archives) {
+        names.push_back(entry.first);
+    }
+    const LoadedArchives loaded = FindLoadedArchives(GameRow(kProductGame), ini, plugins, names);
+    m_summary.archivesFromIni = loaded.fromIni;
+    if (loaded.fromIni) {
+        const std::set<std::string> kept(loaded.archives.begin(), loaded.archives.end());
+        for (size_t i = 0; i < names.size(); ++i) {
+            m_archiveLoaded[i] = kept.contains(names[i]);
+        }
+    }
+    return true;
+}
+
+void CTextureCheck::ListArchivedModels() {
+    for (size_t number = 0; number < m_archives.size(); ++number) {
+        // The game reads no model out of an archive it does not load.
+        if (!m_archiveLoaded[number] ||
+            (!m_options.onlyLayer.empty() &&
+             m_options.layers[m_archiveLayer[number]].name != m_options.onlyLayer)) {
+            continue;
+        }
+        const CArchive& archive = *m_archives[number].second;
         std::vector<std::pair<std::string, size_t>> models;
         std::string entry;
-        for (size_t i = 0; i < archive->Count(); ++i) {
-            archive->NameOf(i, entry);
+        for (size_t i = 0; i < archive.Count(); ++i) {
+            archive.NameOf(i, entry);
             if (HasNifExtension(entry)) {
                 models.emplace_back(entry, i);
             }
         }
         std::sort(models.begin(), models.end());
         for (const auto& model : models) {
-            m_sources.push_back({{}, archive.get(), name, model.second});
+            m_sources.push_back(
+                {{}, m_archiveLayer[number], &archive, m_archives[number].first, model.second});
         }
-        m_archives.push_back({name, std::move(archive)});
     }
-    return true;
 }
 
 std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buffer,
@@ -133,11 +240,14 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     const ModelSource& source = m_sources[index];
     auto result = std::make_unique<ModelResult>();
     CheckedModel& model = result->model;
+    if (!m_options.layers.empty()) {
+        model.mod = m_options.layers[source.layer].name;
+    }
     bool read = false;
     if (source.archive == nullptr) {
         model.name = source.relative;
         Failure failure;
-        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer, failure);
+        read = ReadWholeFile(JoinPath(LayerFolder(source.layer), source.relative), buffer, failure);
         model.error = failure.Text();
     } else {
         model.archive = source.archiveName;
@@ -165,7 +275,8 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
 
 void CTextureCheck::IndexLoose() {
     for (size_t i = 0; i < m_loose.size(); ++i) {
-        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i)});
+        const uint32_t layer = m_looseLayer.empty() ? 0 : m_looseLayer[i];
+        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i), layer, true});
     }
 }
 
@@ -175,7 +286,8 @@ void CTextureCheck::IndexArchives() {
         std::string name;
         for (size_t i = 0; i < archive.Count(); ++i) {
             archive.NameOf(i, name);
-            m_index.Add(name, {static_cast<uint32_t>(number), static_cast<uint32_t>(i)});
+            m_index.Add(name, {static_cast<uint32_t>(number), static_cast<uint32_t>(i),
+                               m_archiveLayer[number], m_archiveLoaded[number]});
         }
     }
 }
@@ -221,28 +333,41 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
     });
 }
 
-bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places,
-                         bool& loose) const {
+bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places, bool& loose,
+                         std::vector<std::string>& unloaded) const {
     loose = false;
-    return m_index.VisitName(name, [&](const TexturePlace& place) {
+    const size_t before = places.size();
+    m_index.VisitName(name, [&](const TexturePlace& place) {
         loose = loose || place.IsLoose();
-        places.push_back(place.IsLoose() ? m_loose[place.entry] : m_archives[place.archive].first);
+        if (place.IsLoose()) {
+            places.push_back(Spell(place.layer, m_loose[place.entry]));
+        } else {
+            (place.loaded ? places : unloaded)
+                .push_back(Spell(place.layer, m_archives[place.archive].first));
+        }
     });
+    return places.size() > before;
 }
 
 void CTextureCheck::LookUp(CheckedTexture& texture) const {
     std::string name = GameName(texture.ref.path);
     bool loose = false;
-    if (Find(name, texture.places, loose)) {
+    std::vector<std::string> unloaded;
+    if (Find(name, texture.places, loose, unloaded)) {
         texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
         return;
     }
     texture.status = TextureStatus::Missing;
     if (!name.starts_with(kTexturesFolder)) {
         name.insert(0, kTexturesFolder);
-        if (Find(name, texture.places, loose)) {
+        if (Find(name, texture.places, loose, unloaded)) {
             texture.status = TextureStatus::Prefixed;
+            return;
         }
+    }
+    if (!unloaded.empty()) {
+        texture.status = TextureStatus::Unloaded;
+        texture.places = std::move(unloaded);
     }
 }
 
@@ -271,6 +396,9 @@ void CTextureCheck::Take(size_t index, ModelResult& result) {
         case TextureStatus::Prefixed:
             ++m_summary.prefixed;
             break;
+        case TextureStatus::Unloaded:
+            ++m_summary.unloaded;
+            break;
         }
     }
     if (m_pObserver != nullptr) {
@@ -280,9 +408,10 @@ void CTextureCheck::Take(size_t index, ModelResult& result) {
 }
 
 RunResult CTextureCheck::Run() {
-    if (!Gather()) {
+    if (!(m_options.layers.empty() ? Gather() : GatherLayers()) || !WeighLoading()) {
         return RunFailed;
     }
+    ListArchivedModels();
     const size_t count = m_sources.size();
     if (!Report(0, 0.0f)) {
         return RunCancelled;
@@ -324,6 +453,8 @@ const char* TextureStatusName(TextureStatus status) {
         return "archive";
     case TextureStatus::Prefixed:
         return "prefixed";
+    case TextureStatus::Unloaded:
+        return "unloaded";
     }
     return "missing";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckSummary.h"
+#include "DataLayer.h"
 #include "Failure.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
@@ -17,9 +18,10 @@ enum class TextureStatus {
     Loose,    // a loose file under the Data folder (archives may have it too)
     Archive,  // only in archives
     Prefixed, // nowhere as it stands, but found with "textures\" in front
+    Unloaded, // only in archives the game does not load, as it stands or with "textures\"
 };
 
-// "missing", "loose", "archive", "prefixed".
+// "missing", "loose", "archive", "prefixed", "unloaded".
 const char* TextureStatusName(TextureStatus status);
 
 // One model of the Data folder.
@@ -27,6 +29,7 @@ struct CheckedModel {
     std::string name;        // relative to the Data folder, or "ARCHIVE.bsa:meshes\x.nif"
     std::string archive;     // the archive's file name for a model inside one, else empty
     std::string archivedAs;  // its name inside that archive
+    std::string mod;         // the layer it comes from in a layered check, else empty
     bool endedEarly = false; // the scan stopped at a length field that was not valid
     std::string error;       // why the model could not be read; empty when it was
 };
@@ -36,8 +39,9 @@ struct CheckedTexture {
     size_t index = 0; // the reference's place in its model, as list numbers it
     TextureRef ref;   // its path and offset, as list gives them
     TextureStatus status = TextureStatus::Missing;
-    // Every place that has it (for Prefixed, the prefixed form): loose files as paths relative
-    // to the Data folder, then archives by file name.
+    // Every place that has it (for Prefixed, the prefixed form; for Unloaded, the archives the
+    // game does not load): loose files as paths relative to the Data folder, then archives by
+    // file name. In a layered check each is named after its layer, "Better Chairs:textures\x.dds".
     std::vector<std::string> places;
 };
 
@@ -53,6 +57,15 @@ protected:
 
 struct CheckOptions {
     int jobs = 1; // threads that read and scan the models
+    // The Data folder the game sees through a mod manager, lowest layer first: when given, the
+    // check goes over its view instead of the dataDir it is given.
+    std::vector<DataLayer> layers{};
+    std::string onlyLayer{}; // with layers: check only the models of this layer (by its name)
+    // The caller looked for the game's INI and plugins.txt, so the summary says whether the
+    // archives loaded were known; iniFile and pluginsFile are empty where none was found.
+    bool settingsSought = false;
+    std::string iniFile{};     // the game's INI, naming the archives it loads
+    std::string pluginsFile{}; // its plugins.txt, whose active plugins bring their archives
 };
 
 // Checks every texture path of every model of a Data folder: the *.nif files anywhere under
@@ -61,15 +74,20 @@ struct CheckOptions {
 // game compares them (ASCII case and '/' against '\' do not matter). A path found nowhere that
 // does not begin with "textures\" is looked up again with it in front.
 //
+// With an INI (options.iniFile) only the archives the game loads (FindLoadedArchives) are
+// places of a texture, and the models of the others are not checked: a path found only in those
+// is Unloaded. With options.layers, the models, loose files and archives are those of the layers'
+// view (CVirtualDataFolder), a hidden model not checked, each result naming its layer.
+//
 // Models go in byte order of their relative paths, then archive by archive (archives in byte
 // order of their names, models in byte order of their names), each model's paths in file order,
 // whatever the number of jobs. A model, archive or sub-folder that cannot be read is logged,
-// counted and passed over. RunFailed (logged) when dataDir cannot be listed,
-// RunCancelled when progress answered false, RunDone otherwise; the log ends with the check's
-// closing lines (LogCheckEnd). progress (may be null) gets
-// (0, n, 0.0) once the models are listed and (k, n, 1.0) once model k is done; observer (may
-// be null) gets each model's results. failure, when given, receives why a failed check failed,
-// and is empty after any other.
+// counted and passed over. RunFailed (logged) when dataDir (a layer) cannot be listed or the INI or
+// plugins.txt cannot be read, RunCancelled when progress answered false, RunDone otherwise; the log
+// ends with the check's closing lines (LogCheckEnd). progress (may be null) gets (0, n, 0.0) once
+// the models are listed and (k, n, 1.0) once model k is done; observer (may be null) gets each
+// model's results. failure, when given, receives why a failed check failed, and is empty after any
+// other.
 RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& options,
                           IProgressSink* progress, ICheckObserver* observer, CheckSummary& summary,
                           Failure* failure = nullptr);

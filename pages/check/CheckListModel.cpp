@@ -15,6 +15,8 @@ QString FoundText(const CheckedTexture& texture) {
         return {};
     case TextureStatus::Prefixed:
         return QStringLiteral("with textures\\ in front: ") + joined;
+    case TextureStatus::Unloaded:
+        return QStringLiteral("only in archives not loaded: ") + joined;
     case TextureStatus::Loose:
     case TextureStatus::Archive:
         break;
@@ -48,6 +50,8 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
         return WordsText(TextureStatusName(row->texture.status));
     case ColFound:
         return FoundText(row->texture);
+    case ColMod:
+        return NameText(row->model.mod);
     default:
         return {};
     }
@@ -57,12 +61,14 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Status", "Found in"};
+    static const char* const kTitles[ColumnCount] = {"Model",  "#",        "Texture",
+                                                     "Status", "Found in", "Mod"};
     return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 
 bool CCheckListModel::Visible(const Row& row) const {
     return !m_bMissingOnly || row.texture.status == TextureStatus::Missing ||
+           row.texture.status == TextureStatus::Unloaded ||
            row.texture.status == TextureStatus::Prefixed;
 }
 

@@ -14,7 +14,8 @@
 namespace {
 
 // The columns as wide as their widest cell; the others share what is left.
-constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus};
+constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus,
+                                  CCheckListModel::ColMod};
 constexpr int kSharedColumns[] = {CCheckListModel::ColModel, CCheckListModel::ColPath,
                                   CCheckListModel::ColFound};
 // The rows whose cells size the shared columns.
@@ -101,6 +102,10 @@ void CCheckListView::FitColumns() {
     }
     int left = viewport()->width();
     for (const int column : kNarrowColumns) {
+        // The Mod column is hidden over a plain Data folder, and takes no room then.
+        if (isColumnHidden(column)) {
+            continue;
+        }
         const int width = m_widest[static_cast<size_t>(column)];
         setColumnWidth(column, width);
         left -= width;

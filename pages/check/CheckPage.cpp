@@ -5,7 +5,9 @@
 #include "CheckListModel.h"
 #include "CheckListView.h"
 #include "FolderBatch.h"
+#include "GameSettingsFiles.h"
 #include "Log.h"
+#include "ModOrganizer.h"
 #include "PageRun.h"
 #include "PathEdit.h"
 #include "PathPicker.h"
@@ -97,6 +99,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_settings.AddQuestion("extract_warn", &m_extract);
     m_settings.AddQuestion("loose_warn", &m_openLoose);
     m_list->setModel(m_rows.get());
+    m_list->setColumnHidden(CCheckListModel::ColMod, true);
     const std::pair<int, void (CCheckPage::*)()> handlers[] = {
         {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
         {IDC_CHECK_START, &CCheckPage::OnStart},
@@ -147,13 +150,31 @@ void CCheckPage::OnStart() {
         LogPrintf("No Data folder selected!\n");
         return;
     }
+    std::unique_ptr<Mo2Instance> instance;
+    if (IsMo2Instance(folder)) {
+        instance = std::make_unique<Mo2Instance>();
+        Failure why;
+        if (ReadMo2Instance(folder, {}, *instance, why) != Mo2Read::Read) {
+            LogPrintf("The Mod Organizer 2 instance could not be read: %s\n", why.Text().c_str());
+            return;
+        }
+    }
     emit SaveSettingsRequested();
     m_rows->Clear();
+    m_instance = std::move(instance);
+    m_list->setColumnHidden(CCheckListModel::ColMod, m_instance == nullptr);
     m_controls.Begin();
     CRunControls::StartCount(m_bar);
     CRowCollector collector;
     CheckOptions options;
     options.jobs = DefaultBatchJobs();
+    if (m_instance != nullptr) {
+        options.layers = m_instance->layers;
+    }
+    const platform::GameSettingsFiles settings =
+        platform::FindCheckSettingsFiles(m_instance.get(), options.settingsSought);
+    options.iniFile = settings.ini;
+    options.pluginsFile = settings.plugins;
     CheckSummary summary;
     // Written by the run's thread, read once the run has returned.
     Failure failure;
@@ -171,6 +192,17 @@ void CCheckPage::OnStart() {
     }
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
+}
+
+std::string CCheckPage::LayerFolder(const std::string& layer) const {
+    if (m_instance != nullptr) {
+        for (const DataLayer& candidate : m_instance->layers) {
+            if (candidate.name == layer) {
+                return candidate.folder;
+            }
+        }
+    }
+    return m_folder->Bytes();
 }
 
 void CCheckPage::ShowProgress(const RunReport& report) {
@@ -195,8 +227,9 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
     if (row == nullptr || ToolApp()->Runs().IsRunning()) {
         return;
     }
-    const std::string folder = m_folder->Bytes();
     const CheckedModel& model = row->model;
+    // A mod's model opens from the mod's folder, where it lies.
+    const std::string folder = LayerFolder(model.mod);
     if (model.archive.empty()) {
         emit OpenModelRequested(JoinPath(folder, model.name));
         return;

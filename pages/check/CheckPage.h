@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CCheckListModel;
+struct Mo2Instance;
 
 class CPathEdit;
 class QAbstractButton;
@@ -21,9 +23,11 @@ class QTreeView;
 struct RunReport;
 
 // The "Check" tab: finds the texture paths of a Data folder's models that lead nowhere, as
-// the game looks them up, with the texture check on a thread of its own. Double-clicking a row
-// asks for its model to be opened where its paths can be given new values; a model inside an
-// archive is first extracted to its loose path under the Data folder, after a question.
+// the game looks them up (or of the Data folder a Mod Organizer 2 instance's selected profile
+// makes, when the folder is an instance: the list then names each model's mod), with the texture
+// check on a thread of its own. Double-clicking a row asks for its model to be opened where its
+// paths can be given new values; a model inside an archive is first extracted to its loose path
+// under the Data folder, after a question.
 class CCheckPage : public CPage {
     Q_OBJECT
 
@@ -52,6 +56,9 @@ private:
     friend struct PageAccess; // the window tests' view of the questions
 
     void ShowProgress(const RunReport& report);
+    // The folder of the layer a model of the last check lies in: the Data folder without an
+    // instance.
+    std::string LayerFolder(const std::string& layer) const;
 
     CPathEdit* m_folder = nullptr;
     CCheckListView* m_list = nullptr;
@@ -62,4 +69,6 @@ private:
     CQuestion m_openLoose;
     // Engine types stay out of this header, which moc reads.
     std::unique_ptr<CCheckListModel> m_rows;
+    // The instance the last check went over; null when it went over a plain Data folder.
+    std::unique_ptr<Mo2Instance> m_instance;
 };

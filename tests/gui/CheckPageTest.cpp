@@ -8,6 +8,7 @@
 #include "DataTree.h"
 #include "LogEdit.h"
 #include "MainDlg.h"
+#include "Mo2Instance.h"
 #include "ModalAnswer.h"
 #include "PageAccess.h"
 #include "PathEdit.h"
@@ -43,14 +44,16 @@ struct Window {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
-    // Each shown row as "model|index|path|status|found in".
+    // Each shown row as "model|index|path|status|found in", and its mod where that column shows.
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = page->List()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < model->columnCount(); ++column) {
-                cells.append(model->index(row, column).data().toString());
+                if (!page->List()->isColumnHidden(column)) {
+                    cells.append(model->index(row, column).data().toString());
+                }
             }
             rows.append(cells.join(QLatin1Char('|')));
         }
@@ -231,6 +234,41 @@ private slots:
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }
         QCOMPARE(opened(), loose);
+    }
+
+    // A Mod Organizer 2 instance as the folder: the models the profile shows, each with its
+    // mod, opened from the mod's folder where it lies.
+    void instanceRowsNameTheirModAndOpenFromIt() {
+        const std::string model = datatree::Gap() + datatree::Ref("textures\\oak.dds") +
+                                  datatree::Gap() + datatree::Ref("textures\\low.dds") +
+                                  datatree::Gap();
+        mo2::Spec spec;
+        spec.mods = {{"+Better Chairs", {{"meshes/chair.nif", model}}},
+                     {"+Lower",
+                      {{"meshes/chair.nif", datatree::Ref("textures\\hidden.dds")},
+                       {"textures/low.dds", "DDS"}}}};
+        const std::filesystem::path root = m_dir.filePath(QStringLiteral("mo2")).toStdString();
+        const QString instance = QString::fromStdString(mo2::WriteInstance(root, spec).string());
+        Window w;
+        QVERIFY(w.page->List()->isColumnHidden(CCheckListModel::ColMod));
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(instance);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Rows(),
+                 QStringList{"meshes/chair.nif|0|textures\\oak.dds|missing||Better Chairs"});
+        w.Click(IDC_CHECK_MISSING_ONLY);
+        QCOMPARE(w.Rows()[1], QStringLiteral("meshes/chair.nif|1|textures\\low.dds|loose|"
+                                             "Lower:textures/low.dds|Better Chairs"));
+        auto* single = w.window.findChild<CSinglePage*>();
+        w.DoubleClick(0);
+        QTRY_VERIFY(single->isVisible());
+        QCOMPARE(
+            QFile::decodeName(GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->Bytes().c_str()),
+            instance + "/mods/Better Chairs/meshes/chair.nif");
+        w.window.SelectPage(2);
+        // A plain Data folder again: no Mod column.
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
+        w.Click(IDC_CHECK_START);
+        QVERIFY(w.page->List()->isColumnHidden(CCheckListModel::ColMod));
     }
 
     // An archived model's loose path is looked up as the game looks it up, folder by folder

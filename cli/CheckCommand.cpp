@@ -42,6 +42,8 @@ public:
                 PrintPlainField(m_pOut, model.name);
                 std::fprintf(m_pOut, "\t%zu\t", texture.index);
                 PrintPlainField(m_pOut, texture.ref.path);
+                std::fputc('\t', m_pOut);
+                PrintPlainField(m_pOut, texture.fix.path);
                 std::fputc('\n', m_pOut);
             }
             NoteOutputError(m_pOut);
@@ -56,13 +58,35 @@ private:
         PrintJsonBytes(m_pOut, model.name);
         std::fputs("\",", m_pOut);
         PrintJsonReferenceFields(m_pOut, texture.index, texture.ref);
+        if (texture.wide) {
+            std::fputs(",\"scan\":\"wide\"", m_pOut);
+        }
         std::fprintf(m_pOut, ",\"status\":\"%s\",\"found\":[", TextureStatusName(texture.status));
         for (size_t i = 0; i < texture.places.size(); ++i) {
             std::fputs(i == 0 ? "\"" : ",\"", m_pOut);
             PrintJsonBytes(m_pOut, texture.places[i]);
             std::fputc('"', m_pOut);
         }
-        std::fputs("]}\n", m_pOut);
+        std::fputc(']', m_pOut);
+        PrintFix(texture.fix);
+        std::fputs("}\n", m_pOut);
+    }
+    // "fix" is null when no rule made a path; "candidates" lists an ambiguous rule's.
+    void PrintFix(const FixProposal& fix) {
+        if (fix.path.empty()) {
+            std::fputs(",\"fix\":null", m_pOut);
+        } else {
+            std::fputs(",\"fix\":{\"path\":\"", m_pOut);
+            PrintJsonBytes(m_pOut, fix.path);
+            std::fprintf(m_pOut, "\",\"why\":\"%s\"}", fix.why);
+        }
+        std::fputs(",\"candidates\":[", m_pOut);
+        for (size_t i = 0; i < fix.candidates.size(); ++i) {
+            std::fputs(i == 0 ? "\"" : ",\"", m_pOut);
+            PrintJsonBytes(m_pOut, fix.candidates[i]);
+            std::fputc('"', m_pOut);
+        }
+        std::fputc(']', m_pOut);
     }
     // The progress line gives way when the output goes to its terminal.
     void Hide() {
@@ -121,12 +145,15 @@ extern const CliCommand kCheckCommand = {
     .name = "check",
     .usage = "varnhold-cli check [DATA_DIR] [--json]\n",
     .summary =
-        "check    prints MODEL<TAB>INDEX<TAB>PATH for every texture path of the models of "
+        "check    prints MODEL<TAB>INDEX<TAB>PATH<TAB>FIX for every texture path of the models of "
         "DATA_DIR\n"
         "         (default: the game's Data folder) that leads to no loose file and no name in "
         "its\n"
-        "         archives, then a summary on standard error; with --json one object per path,\n"
-        "         with its \"status\" (missing, loose, archive, prefixed) and where it was found.\n"
+        "         archives, FIX being the proposed new path (empty when there is none), then a\n"
+        "         summary on standard error; with --json one object per path, with its \"status\"\n"
+        "         (missing, loose, archive, prefixed), where it was found, its \"fix\" and\n"
+        "         \"candidates\". Paths only the wide scan finds are checked too "
+        "(\"scan\":\"wide\").\n"
         "         Exit status 1 when a path is missing or a model cannot be read.\n",
     .operands = kOperands,
     .tooMany = "check takes at most one DATA_DIR",

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "GameDescription.h"
 #include "Log.h"
+#include "MergedScan.h"
 #include "OpenArchive.h"
 #include "OrderedPool.h"
 #include "Paths.h"
@@ -63,8 +64,13 @@ private:
     }
     // Appends the places of a name in game form to places: loose files as paths relative to
     // the Data folder, then archives by file name; false when there is none.
-    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose) const;
+    // looseOnly passes the archives over.
+    bool Find(std::string_view name, bool looseOnly, std::vector<std::string>& places,
+              bool& loose) const;
     void LookUp(CheckedTexture& texture) const;
+    // A place as stored: a loose file's path under the Data folder, a file's name in its
+    // archive (read into m_spelled, which holds it until the next call).
+    std::string_view Spell(const TexturePlace& place) const;
     // Looks the model's paths up, counts them and hands them on.
     void Take(size_t index, ModelResult& result);
 
@@ -79,6 +85,7 @@ private:
     std::vector<std::string> m_loose; // every loose file, in byte order
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
+    mutable std::string m_spelled; // the archive name Spell read last
 };
 
 bool CTextureCheck::Gather() {
@@ -155,10 +162,12 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     uint32_t stop = 0;
     const TextureScanEnd end = rewriter.ScanTextures(buffer, refs, stop);
     model.endedEarly = end == TextureScanEnd::InvalidField || end == TextureScanEnd::PastEnd;
-    result->textures.resize(refs.size());
-    for (size_t i = 0; i < refs.size(); ++i) {
-        result->textures[i].index = i;
-        result->textures[i].ref = std::move(refs[i]);
+    std::vector<ScannedTexture> scanned = MergeWideScan(std::move(refs), buffer);
+    result->textures.resize(scanned.size());
+    for (size_t i = 0; i < scanned.size(); ++i) {
+        result->textures[i].index = scanned[i].index;
+        result->textures[i].ref = std::move(scanned[i].ref);
+        result->textures[i].wide = scanned[i].wide;
     }
     return result;
 }
@@ -221,29 +230,46 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
     });
 }
 
-bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places,
+bool CTextureCheck::Find(std::string_view name, bool looseOnly, std::vector<std::string>& places,
                          bool& loose) const {
     loose = false;
-    return m_index.VisitName(name, [&](const TexturePlace& place) {
+    const size_t before = places.size();
+    m_index.VisitName(name, [&](const TexturePlace& place) {
+        if (looseOnly && !place.IsLoose()) {
+            return;
+        }
         loose = loose || place.IsLoose();
         places.push_back(place.IsLoose() ? m_loose[place.entry] : m_archives[place.archive].first);
     });
+    return places.size() > before;
+}
+
+std::string_view CTextureCheck::Spell(const TexturePlace& place) const {
+    if (place.IsLoose()) {
+        return m_loose[place.entry];
+    }
+    m_archives[place.archive].second->NameOf(place.entry, m_spelled);
+    return m_spelled;
 }
 
 void CTextureCheck::LookUp(CheckedTexture& texture) const {
     std::string name = GameName(texture.ref.path);
+    const bool looseOnly = texture.ref.path.find('/') != std::string::npos;
     bool loose = false;
-    if (Find(name, texture.places, loose)) {
+    if (Find(name, looseOnly, texture.places, loose)) {
         texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
         return;
     }
     texture.status = TextureStatus::Missing;
     if (!name.starts_with(kTexturesFolder)) {
         name.insert(0, kTexturesFolder);
-        if (Find(name, texture.places, loose)) {
+        if (Find(name, looseOnly, texture.places, loose)) {
             texture.status = TextureStatus::Prefixed;
         }
     }
+    const CTextureIndexView view(m_index,
+                                 [this](const TexturePlace& place) { return Spell(place); });
+    texture.fix = ProposeFix(texture.ref.path, view);
 }
 
 void CTextureCheck::Take(size_t index, ModelResult& result) {

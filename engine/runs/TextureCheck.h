@@ -2,6 +2,7 @@
 
 #include "CheckSummary.h"
 #include "Failure.h"
+#include "FixProposal.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "TextureRef.h"
@@ -33,12 +34,14 @@ struct CheckedModel {
 
 // One texture path of a model.
 struct CheckedTexture {
-    size_t index = 0; // the reference's place in its model, as list numbers it
-    TextureRef ref;   // its path and offset, as list gives them
+    size_t index = 0;  // the reference's place in its model, as "list --all" numbers it
+    TextureRef ref;    // its path and offset, as list gives them
+    bool wide = false; // only the wide scan found it
     TextureStatus status = TextureStatus::Missing;
     // Every place that has it (for Prefixed, the prefixed form): loose files as paths relative
     // to the Data folder, then archives by file name.
     std::vector<std::string> places;
+    FixProposal fix; // for a path that leads nowhere the game looks (Missing, Prefixed)
 };
 
 // Receives each model's results, in model order, on the thread that runs the check.
@@ -58,8 +61,11 @@ struct CheckOptions {
 // Checks every texture path of every model of a Data folder: the *.nif files anywhere under
 // dataDir (names without regard to case) and the .nif files inside every *.bsa directly in it,
 // against every loose file under dataDir and every name in those archives, compared as the
-// game compares them (ASCII case and '/' against '\' do not matter). A path found nowhere that
-// does not begin with "textures\" is looked up again with it in front.
+// game compares them (ASCII case and '/' against '\' do not matter, but a path with '/' is found
+// among loose files only, as the game never finds one in an archive). A path found nowhere that
+// does not begin with "textures\" is looked up again with it in front. Besides the paths of the
+// strict scan, those only the wide scan finds are checked (MergeWideScan). Each missing or
+// prefixed path gets its proposed fix (ProposeFix) over every indexed texture.
 //
 // Models go in byte order of their relative paths, then archive by archive (archives in byte
 // order of their names, models in byte order of their names), each model's paths in file order,

@@ -32,8 +32,8 @@ protected:
     }
 
     const std::string kSummary =
-        "Models: 5; texture paths: 9.\n"
-        "Missing: 3; found loose: 3; found in archives: 2; found with \"textures\\\" in front: "
+        "Models: 5; texture paths: 10.\n"
+        "Missing: 4; found loose: 3; found in archives: 2; found with \"textures\\\" in front: "
         "1.\n"
         "Scans that ended early at a length field that was not valid: 1; models and archives "
         "that could not be read: 2.\n";
@@ -41,9 +41,10 @@ protected:
 
 TEST_F(CheckCommandTest, PrintsTheMissingPathsThenTheSummary) {
     EXPECT_EQ(Run({"check", P("Data")}), kExitFailed);
-    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\n"
-                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\n"
-                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\n");
+    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\t\n"
+                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\t\n"
+                     "meshes/early.nif\t1\ttextures\\after.dds\t\n"
+                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\t\n");
     EXPECT_EQ(Err(), "Archive could not be read: " + P("Data/Broken.bsa") +
                          ": archive version 2139062143 is not read (103, 104 and 105 are)\n"
                          "Model could not be read: " +
@@ -54,33 +55,42 @@ TEST_F(CheckCommandTest, JsonGivesEveryPathWithItsStatusAndPlaces) {
     EXPECT_EQ(Run({"check", "--json", P("Data")}), kExitFailed);
     const std::string bucket = "{\"model\":\"Meshes/Clutter/Farm/Bucket.NIF\",";
     const std::string inside = "{\"model\":\"Meshes.bsa:meshes\\\\inside.nif\",";
-    EXPECT_EQ(Out(),
-              bucket +
-                  "\"index\":0,\"offset\":6,\"path\":\"Textures\\\\Clutter\\\\Bucket.dds\","
-                  "\"status\":\"loose\",\"found\":[\"TEXTURES/Clutter/bucket.DDS\"]}\n" +
-                  bucket +
-                  "\"index\":1,\"offset\":43,\"path\":\"textures\\\\clutter\\\\missing.dds\","
-                  "\"status\":\"missing\",\"found\":[]}\n" +
-                  bucket +
-                  "\"index\":2,\"offset\":81,\"path\":\"clutter\\\\rake.dds\","
-                  "\"status\":\"prefixed\",\"found\":[\"Textures.bsa\"]}\n" +
-                  bucket +
-                  "\"index\":3,\"offset\":107,\"path\":\"Textures\\\\Archived\\\\A.dds\","
-                  "\"status\":\"archive\",\"found\":[\"Textures.bsa\"]}\n"
-                  "{\"model\":\"meshes/b.nif\",\"index\":0,\"offset\":6,\"path\":"
-                  "\"textures\\\\both.dds\",\"status\":\"loose\","
-                  "\"found\":[\"textures/both.dds\",\"Textures.bsa\"]}\n"
-                  "{\"model\":\"meshes/b.nif\",\"index\":1,\"offset\":33,\"path\":"
-                  "\"TEXTURES\\\\NOWHERE.tga\",\"status\":\"missing\",\"found\":[]}\n"
-                  "{\"model\":\"meshes/early.nif\",\"index\":0,\"offset\":6,\"path\":"
-                  "\"textures\\\\clutter\\\\bucket.dds\",\"status\":\"loose\","
-                  "\"found\":[\"TEXTURES/Clutter/bucket.DDS\"]}\n" +
-                  inside +
-                  "\"index\":0,\"offset\":6,\"path\":\"textures\\\\archived\\\\a.dds\","
-                  "\"status\":\"archive\",\"found\":[\"Textures.bsa\"]}\n" +
-                  inside +
-                  "\"index\":1,\"offset\":39,\"path\":\"textures\\\\inside_missing.dds\","
-                  "\"status\":\"missing\",\"found\":[]}\n");
+    EXPECT_EQ(
+        Out(),
+        bucket +
+            "\"index\":0,\"offset\":6,\"path\":\"Textures\\\\Clutter\\\\Bucket.dds\","
+            "\"status\":\"loose\",\"found\":[\"TEXTURES/Clutter/"
+            "bucket.DDS\"],\"fix\":null,\"candidates\":[]}\n" +
+            bucket +
+            "\"index\":1,\"offset\":43,\"path\":\"textures\\\\clutter\\\\missing.dds\","
+            "\"status\":\"missing\",\"found\":[],\"fix\":null,\"candidates\":[]}\n" +
+            bucket +
+            "\"index\":2,\"offset\":81,\"path\":\"clutter\\\\rake.dds\","
+            "\"status\":\"prefixed\",\"found\":[\"Textures.bsa\"],"
+            "\"fix\":{\"path\":\"textures\\\\clutter\\\\rake.dds\",\"why\":\"prefix\"},"
+            "\"candidates\":[]}\n" +
+            bucket +
+            "\"index\":3,\"offset\":107,\"path\":\"Textures\\\\Archived\\\\A.dds\","
+            "\"status\":\"archive\",\"found\":[\"Textures.bsa\"],\"fix\":null,\"candidates\":[]}\n"
+            "{\"model\":\"meshes/b.nif\",\"index\":0,\"offset\":6,\"path\":"
+            "\"textures\\\\both.dds\",\"status\":\"loose\","
+            "\"found\":[\"textures/both.dds\",\"Textures.bsa\"],\"fix\":null,\"candidates\":[]}\n"
+            "{\"model\":\"meshes/b.nif\",\"index\":1,\"offset\":33,\"path\":"
+            "\"TEXTURES\\\\NOWHERE.tga\",\"status\":\"missing\",\"found\":[],\"fix\":null,"
+            "\"candidates\":[]}\n"
+            "{\"model\":\"meshes/early.nif\",\"index\":0,\"offset\":6,\"path\":"
+            "\"textures\\\\clutter\\\\bucket.dds\",\"status\":\"loose\","
+            "\"found\":[\"TEXTURES/Clutter/bucket.DDS\"],\"fix\":null,\"candidates\":[]}\n"
+            "{\"model\":\"meshes/early.nif\",\"index\":1,\"offset\":57,\"path\":"
+            "\"textures\\\\after.dds\",\"scan\":\"wide\",\"status\":\"missing\",\"found\":[],"
+            "\"fix\":null,\"candidates\":[]}\n" +
+            inside +
+            "\"index\":0,\"offset\":6,\"path\":\"textures\\\\archived\\\\a.dds\","
+            "\"status\":\"archive\",\"found\":[\"Textures.bsa\"],\"fix\":null,\"candidates\":[]}"
+            "\n" +
+            inside +
+            "\"index\":1,\"offset\":39,\"path\":\"textures\\\\inside_missing.dds\","
+            "\"status\":\"missing\",\"found\":[],\"fix\":null,\"candidates\":[]}\n");
 }
 
 // A model named with a line feed and one named with the text \x0A, and a path holding the text
@@ -91,10 +101,10 @@ TEST_F(CheckCommandTest, PlainRowsShowEveryNameUnambiguously) {
     datatree::WriteFile(P("Rows/a\nb.nif"), model);
     datatree::WriteFile(P("Rows/a\\x0Ab.nif"), model);
     EXPECT_EQ(Run({"check", P("Rows")}), kExitFailed);
-    EXPECT_EQ(Out(), "a\\x0Ab.nif\t0\ttextures\\x5Cx41.dds\n"
-                     "a\\x0Ab.nif\t1\ttextures\\x.dds\n"
-                     "a\\x5Cx0Ab.nif\t0\ttextures\\x5Cx41.dds\n"
-                     "a\\x5Cx0Ab.nif\t1\ttextures\\x.dds\n");
+    EXPECT_EQ(Out(), "a\\x0Ab.nif\t0\ttextures\\x5Cx41.dds\t\n"
+                     "a\\x0Ab.nif\t1\ttextures\\x.dds\t\n"
+                     "a\\x5Cx0Ab.nif\t0\ttextures\\x5Cx41.dds\t\n"
+                     "a\\x5Cx0Ab.nif\t1\ttextures\\x.dds\t\n");
 }
 
 TEST_F(CheckCommandTest, NothingMissingIsSuccess) {
@@ -110,9 +120,10 @@ TEST_F(CheckCommandTest, TheDefaultIsTheGamesDataFolder) {
     UseGame("Z:" + P("Game"));
     datatree::Build(P("Game/Data"));
     EXPECT_EQ(Run({"check"}), kExitFailed);
-    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\n"
-                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\n"
-                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\n");
+    EXPECT_EQ(Out(), "Meshes/Clutter/Farm/Bucket.NIF\t1\ttextures\\clutter\\missing.dds\t\n"
+                     "meshes/b.nif\t1\tTEXTURES\\NOWHERE.tga\t\n"
+                     "meshes/early.nif\t1\ttextures\\after.dds\t\n"
+                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\t\n");
 }
 
 TEST_F(CheckCommandTest, UsageErrorsAndAFolderThatCannotBeListed) {

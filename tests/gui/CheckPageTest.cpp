@@ -105,19 +105,20 @@ private slots:
             "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|with textures\\ in front: "
             "Textures.bsa",
             "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing",
+            "meshes/early.nif|1|textures\\after.dds|missing",
             "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing",
         };
         QCOMPARE(w.Rows(), missing);
         QVERIFY2(w.Log().endsWith(QStringLiteral(
-                     "Models: 5; texture paths: 9.\n"
-                     "Missing: 3; found loose: 3; found in archives: 2; found with "
+                     "Models: 5; texture paths: 10.\n"
+                     "Missing: 4; found loose: 3; found in archives: 2; found with "
                      "\"textures\\\" in front: 1.\n"
                      "Scans that ended early at a length field that was not valid: 1; models "
                      "and archives that could not be read: 2.\n")),
                  qPrintable(w.Log()));
         // Every path when the box is cleared, the found ones with where they were found.
         w.Click(IDC_CHECK_MISSING_ONLY);
-        QCOMPARE(w.Rows().size(), 9);
+        QCOMPARE(w.Rows().size(), 10);
         QCOMPARE(
             w.Rows()[4],
             QStringLiteral("meshes/b.nif|0|textures\\both.dds|textures/both.dds, Textures.bsa"));
@@ -153,7 +154,7 @@ private slots:
         const QString loose = Data() + "/meshes/inside.nif";
         {
             BoxAnswer no(IDNO);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(no.answer.Answered());
             QVERIFY(no.text.contains(QStringLiteral("Extract it to ") + loose));
         }
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(!QFile::exists(loose));
         {
             BoxAnswer yes(IDYES);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(yes.answer.Answered());
         }
         QCOMPARE(opened(), loose);
@@ -171,7 +172,7 @@ private slots:
         // Once it is loose, it is opened as it stands, after asking: never written over.
         {
             BoxAnswer yes(IDYES);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(yes.answer.Answered());
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }

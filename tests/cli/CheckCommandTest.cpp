@@ -170,3 +170,101 @@ TEST_F(CheckCommandTest, ExtractWritesTheArchivedModelAsPackedAndNeverOverAFile)
 }
 
 } // namespace
+
+namespace {
+
+struct FixCase {
+    std::string model; // under Fixes/meshes
+    std::string path;  // its one texture path
+    std::string fix;   // the JSON of its "fix" and "candidates"
+};
+
+} // namespace
+
+// One model per rule over one Data folder, and the ambiguous and unmatched cases: each path's
+// proposal in JSON, and the plain rows' fourth column.
+TEST_F(CheckCommandTest, ProposesAFixForEachPathThatLeadsNowhere) {
+    for (const char* texture :
+         {"textures/a.dds", "textures/junk.dds", "textures/twin.dds", "textures/new/moved.dds",
+          "textures/p/amb.dds", "textures/q/amb.dds", "Textures/Sub/Twice.dds"}) {
+        datatree::WriteFile(P(std::string("Fixes/") + texture), "DDS");
+    }
+    const std::vector<FixCase> cases{
+        {"1.nif", "a.dds",
+         "\"fix\":{\"path\":\"textures\\\\a.dds\",\"why\":\"prefix\"},\"candidates\":[]"},
+        {"2.nif", "C:\\Games\\Oblivion\\Data\\textures\\junk.dds",
+         "\"fix\":{\"path\":\"textures\\\\junk.dds\",\"why\":\"junk\"},\"candidates\":[]"},
+        {"3.nif", "textures\\sub\\\\twice.dds",
+         "\"fix\":{\"path\":\"Textures\\\\Sub\\\\Twice.dds\",\"why\":\"slashes\"},"
+         "\"candidates\":[]"},
+        {"4.nif", "textures\\twin.tga",
+         "\"fix\":{\"path\":\"textures\\\\twin.dds\",\"why\":\"twin\"},\"candidates\":[]"},
+        {"5.nif", "textures\\old\\moved.dds",
+         "\"fix\":{\"path\":\"textures\\\\new\\\\moved.dds\",\"why\":\"moved\"},"
+         "\"candidates\":[]"},
+        {"6.nif", "textures\\x\\amb.dds",
+         "\"fix\":null,\"candidates\":[\"textures\\\\p\\\\amb.dds\",\"textures\\\\q\\\\amb.dds\"]"},
+        {"7.nif", "textures\\nothing.dds", "\"fix\":null,\"candidates\":[]"},
+    };
+    for (const FixCase& c : cases) {
+        datatree::WriteFile(P("Fixes/meshes/" + c.model), datatree::Gap() + datatree::Ref(c.path));
+    }
+    EXPECT_EQ(Run({"check", "--json", P("Fixes")}), kExitFailed);
+    const std::string json = Out();
+    for (const FixCase& c : cases) {
+        const size_t line = json.find("\"model\":\"meshes/" + c.model + "\"");
+        ASSERT_NE(line, std::string::npos) << c.model << "\n" << json;
+        const std::string row = json.substr(line, json.find('\n', line) - line);
+        EXPECT_TRUE(row.ends_with("," + c.fix + "}")) << row;
+    }
+    EXPECT_EQ(Run({"check", P("Fixes")}), kExitFailed);
+    EXPECT_NE(Out().find("meshes/4.nif\t0\ttextures\\twin.tga\ttextures\\twin.dds\n"),
+              std::string::npos)
+        << Out();
+    EXPECT_NE(Out().find("meshes/7.nif\t0\ttextures\\nothing.dds\t\n"), std::string::npos) << Out();
+}
+
+// Paths the strict scan passes over: a '/' is found among loose files only, so the one whose
+// texture is only archived gets the slashes fix; an upper-case extension and bytes from 0x80 up
+// are looked up as any path is. list --all numbers them after the strict scan's paths.
+TEST_F(CheckCommandTest, TheWideScansPathsAreCheckedAndListed) {
+    const std::string model = datatree::Gap() + datatree::Ref("textures\\both.dds") +
+                              datatree::Gap() + datatree::Ref("textures/archived/a.dds") +
+                              datatree::Gap() + datatree::Ref("textures/both.dds") +
+                              datatree::Gap() + datatree::Ref("textures\\UPPER.DDS") +
+                              datatree::Gap() + datatree::Ref("textures\\caf\xE9.dds") +
+                              datatree::Gap();
+    datatree::WriteFile(P("Data/meshes/wide.nif"), model);
+    datatree::WriteFile(P("Data/textures/upper.dds"), "DDS");
+    EXPECT_EQ(Run({"check", "--json", P("Data")}), kExitFailed);
+    const std::string wide = "{\"model\":\"meshes/wide.nif\",";
+    const std::string rows = Out().substr(Out().find(wide));
+    EXPECT_EQ(rows.substr(0, rows.find("{\"model\":\"Meshes.bsa")),
+              wide +
+                  "\"index\":0,\"offset\":6,\"path\":\"textures\\\\both.dds\",\"status\":\"loose\","
+                  "\"found\":[\"textures/both.dds\",\"Textures.bsa\"],\"fix\":null,"
+                  "\"candidates\":[]}\n" +
+                  wide +
+                  "\"index\":1,\"offset\":33,\"path\":\"textures/archived/a.dds\",\"scan\":"
+                  "\"wide\",\"status\":\"missing\",\"found\":[],\"fix\":{\"path\":"
+                  "\"textures\\\\archived\\\\a.dds\",\"why\":\"slashes\"},\"candidates\":[]}\n" +
+                  wide +
+                  "\"index\":2,\"offset\":66,\"path\":\"textures/both.dds\",\"scan\":\"wide\","
+                  "\"status\":\"loose\",\"found\":[\"textures/both.dds\"],\"fix\":null,"
+                  "\"candidates\":[]}\n" +
+                  wide +
+                  "\"index\":3,\"offset\":93,\"path\":\"textures\\\\UPPER.DDS\",\"scan\":\"wide\","
+                  "\"status\":\"loose\",\"found\":[\"textures/upper.dds\"],\"fix\":null,"
+                  "\"candidates\":[]}\n" +
+                  wide +
+                  "\"index\":4,\"offset\":121,\"path\":\"textures\\\\caf\\u00e9.dds\",\"scan\":"
+                  "\"wide\",\"status\":\"missing\",\"found\":[],\"fix\":null,\"candidates\":[]}\n");
+    EXPECT_EQ(Run({"list", P("Data/meshes/wide.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t6\ttextures\\both.dds\n");
+    EXPECT_EQ(Run({"list", "--all", P("Data/meshes/wide.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t6\ttextures\\both.dds\n"
+                     "1\t33\ttextures/archived/a.dds\n"
+                     "2\t66\ttextures/both.dds\n"
+                     "3\t93\ttextures\\UPPER.DDS\n"
+                     "4\t121\ttextures\\caf\xE9.dds\n");
+}

@@ -1,5 +1,6 @@
 #include "CommandArgs.h"
 #include "CommandIo.h"
+#include "FixInto.h"
 #include "FolderBatch.h"
 #include "GameDataPath.h"
 #include "Interrupt.h"
@@ -11,11 +12,20 @@
 
 namespace {
 
-enum CheckOption : size_t { kJson };
+enum CheckOption : size_t { kJson, kFixInto, kDryRun };
+
+constexpr std::string_view kFolder[] = {"OUT"};
 
 constexpr CliOption kOptions[] = {
     {.name = "--json",
      .help = "one JSON object per path, found or not, instead of the missing paths' rows"},
+    {.name = "--fix-into",
+     .values = kFolder,
+     .help = "write every model with a proposed fix into OUT, at its path under DATA_DIR, with "
+             "those paths changed; DATA_DIR and its archives are never written"},
+    {.name = "--dry-run",
+     .shortName = "-n",
+     .help = "with --fix-into: print the plan (each model, its old => new lines); write nothing"},
 };
 
 constexpr CliOperand kOperands[] = {{.name = "DATA_DIR", .optional = true}};
@@ -23,7 +33,34 @@ constexpr CliOperand kOperands[] = {{.name = "DATA_DIR", .optional = true}};
 struct CheckRequest {
     std::string dataDir; // empty: the game's Data folder
     bool json = false;   // every path as a JSON object, not the missing ones as a table
+    std::string fixInto; // the folder the fixed models go to; empty: no fix
+    bool dryRun = false; // the fix's plan only
 };
+
+// The fix: the check's log, then each model and its changes, then the counts.
+int RunFix(const CheckRequest& request, const CommandContext& context) {
+    CScopedLogSink log(context.err);
+    CInterruptProgress progress;
+    CTerminalProgress line(nullptr, ::fileno(context.err), {});
+    log.Sink().ShareTerminal(&line);
+    FixOptions options;
+    options.jobs = DefaultBatchJobs();
+    options.dryRun = request.dryRun;
+    CheckSummary check;
+    FixSummary summary;
+    Failure failure;
+    const RunResult result =
+        RunFixInto(request.dataDir, request.fixInto, options, &progress, check, summary, &failure);
+    line.Finish();
+    if (result == RunCancelled) {
+        return StopExitStatus();
+    }
+    if (result == RunFailed) {
+        ReportFailure(context.err, failure);
+        return kExitFailed;
+    }
+    return summary.refused == 0 && check.unreadable == 0 ? kExitOk : kExitFailed;
+}
 
 // Prints each model's paths as they come, in model order, and moves the progress line on.
 class CCheckPrinter : public ICheckObserver {
@@ -105,6 +142,12 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     CheckRequest request;
     request.dataDir = args.operands.empty() ? std::string() : args.operands[0];
     request.json = args.Has(kJson);
+    for (const GivenOption& given : args.options) {
+        if (given.option == kFixInto) {
+            request.fixInto = given.values[0];
+        }
+    }
+    request.dryRun = args.Has(kDryRun);
     std::FILE* out = context.out;
     std::FILE* err = context.err;
     if (request.dataDir.empty()) {
@@ -114,6 +157,19 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
         return UsageError(context,
                           "check needs a DATA_DIR: the game's Data folder was not found in "
                           "the Wine or Proton prefix");
+    }
+    if (request.dryRun && request.fixInto.empty()) {
+        return UsageError(context, "check takes -n only with --fix-into");
+    }
+    if (!request.fixInto.empty()) {
+        if (request.json) {
+            return UsageError(context, "check takes --json or --fix-into, not both");
+        }
+        if (FolderInside(request.fixInto, request.dataDir)) {
+            return UsageError(context, "check --fix-into needs an OUT outside DATA_DIR: the "
+                                       "fixes would become part of the Data folder");
+        }
+        return RunFix(request, context);
     }
     // The paths go to standard output; the log, the summary and the progress line to error.
     CScopedLogSink log(err);
@@ -143,7 +199,8 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
 
 extern const CliCommand kCheckCommand = {
     .name = "check",
-    .usage = "varnhold-cli check [DATA_DIR] [--json]\n",
+    .usage = "varnhold-cli check [DATA_DIR] [--json]\n"
+             "varnhold-cli check [DATA_DIR] --fix-into OUT [-n]\n",
     .summary =
         "check    prints MODEL<TAB>INDEX<TAB>PATH<TAB>FIX for every texture path of the models of "
         "DATA_DIR\n"
@@ -154,7 +211,9 @@ extern const CliCommand kCheckCommand = {
         "         (missing, loose, archive, prefixed), where it was found, its \"fix\" and\n"
         "         \"candidates\". Paths only the wide scan finds are checked too "
         "(\"scan\":\"wide\").\n"
-        "         Exit status 1 when a path is missing or a model cannot be read.\n",
+        "         With --fix-into OUT every model with a proposal is written into OUT with those\n"
+        "         paths changed (-n: the plan only). Exit status 1 when a path is missing or a\n"
+        "         model cannot be read (with --fix-into: when a model is left out).\n",
     .operands = kOperands,
     .tooMany = "check takes at most one DATA_DIR",
     .options = kOptions,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,4 +269,66 @@ TEST_F(CheckCommandTest, TheWideScansPathsAreCheckedAndListed) {
                      "2\t66\ttextures/both.dds\n"
                      "3\t93\ttextures\\UPPER.DDS\n"
                      "4\t121\ttextures\\caf\xE9.dds\n");
+}
+
+// A loose and an archived model with proposals, one whose archived name leads outside OUT: -n
+// writes nothing, the fix writes exactly the proposed paths, and the Data folder stays as it
+// was.
+TEST_F(CheckCommandTest, FixIntoWritesTheProposalsIntoAFolderOfItsOwn) {
+    const std::string loose = datatree::Gap() + datatree::Ref("textures\\old\\moved.dds") +
+                              datatree::Gap() + datatree::Ref("textures\\nothing.dds") +
+                              datatree::Gap();
+    const std::string archived =
+        datatree::Gap() + datatree::Ref("textures\\twin.tga") + datatree::Gap();
+    datatree::WriteFile(P("Fix/meshes/a.nif"), loose);
+    datatree::WriteFile(P("Fix/textures/new/moved.dds"), "DDS");
+    datatree::WriteFile(P("Fix/textures/twin.dds"), "DDS");
+    const bsa::Layout models = bsa::Write({
+        {"meshes\\arch.nif", archived},
+        {"..\\escape.nif", archived},
+    });
+    datatree::WriteFile(P("Fix/Models.bsa"), models.Text());
+
+    EXPECT_EQ(Run({"check", P("Fix"), "--fix-into", P("Out"), "-n"}), kExitFailed);
+    EXPECT_FALSE(std::filesystem::exists(P("Out")));
+    const std::string plan = "meshes/a.nif\n"
+                             "  textures\\old\\moved.dds => textures\\new\\moved.dds\n";
+    EXPECT_NE(Err().find(plan), std::string::npos) << Err();
+    EXPECT_NE(Err().find("Models.bsa:meshes\\arch.nif\n"
+                         "  textures\\twin.tga => textures\\twin.dds\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_TRUE(Err().ends_with("Models to write: 2; paths fixed: 2; paths left without a "
+                                "proposal: 1; models left out: 1.\n"))
+        << Err();
+
+    EXPECT_EQ(Run({"check", P("Fix"), "--fix-into", P("Out")}), kExitFailed);
+    EXPECT_NE(Err().find("Model left out: its name in the archive leads outside the folder."),
+              std::string::npos)
+        << Err();
+    EXPECT_TRUE(Err().ends_with("Models written: 2; paths fixed: 2; paths left without a "
+                                "proposal: 1; models left out: 1.\n"))
+        << Err();
+    EXPECT_EQ(ReadFile("Out/meshes/a.nif"),
+              datatree::Gap() + datatree::Ref("textures\\new\\moved.dds") + datatree::Gap() +
+                  datatree::Ref("textures\\nothing.dds") + datatree::Gap());
+    EXPECT_EQ(ReadFile("Out/meshes/arch.nif"),
+              datatree::Gap() + datatree::Ref("textures\\twin.dds") + datatree::Gap());
+    EXPECT_FALSE(std::filesystem::exists(P("escape.nif")));
+    EXPECT_EQ(ReadFile("Fix/meshes/a.nif"), loose);
+    EXPECT_EQ(ReadFile("Fix/Models.bsa"), models.Text());
+    // The fixed model, listed again, has every proposed path.
+    EXPECT_EQ(Run({"list", P("Out/meshes/arch.nif")}), kExitOk);
+    EXPECT_EQ(Out(), "0\t6\ttextures\\twin.dds\n");
+}
+
+TEST_F(CheckCommandTest, FixIntoRefusesAFolderInsideTheDataFolder) {
+    for (const std::string& out : {P("Data"), P("Data/fixes"), P("Data/meshes/../x")}) {
+        EXPECT_EQ(Run({"check", P("Data"), "--fix-into", out}), kExitUsage) << out;
+        EXPECT_EQ(Err().rfind("varnhold-cli: check --fix-into needs an OUT outside DATA_DIR", 0),
+                  0u)
+            << Err();
+    }
+    EXPECT_FALSE(std::filesystem::exists(P("Data/fixes")));
+    EXPECT_EQ(Run({"check", P("Data"), "-n"}), kExitUsage);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum CheckOption : size_t { kJson, kFixInto, kDryRun };
+enum CheckOption : size_t { kJson, kFixInto, kDryRun, kLayer };
 
 constexpr std::string_view kFolder[] = {"OUT"};
 
@@ -26,15 +26,20 @@ constexpr CliOption kOptions[] = {
     {.name = "--dry-run",
      .shortName = "-n",
      .help = "with --fix-into: print the plan (each model, its old => new lines); write nothing"},
+    {.name = "--layer",
+     .values = kFolder,
+     .help = "lay the folder OUT over DATA_DIR (again for more, highest last): its files are "
+             "found, its models hide those of the same name"},
 };
 
 constexpr CliOperand kOperands[] = {{.name = "DATA_DIR", .optional = true}};
 
 struct CheckRequest {
-    std::string dataDir; // empty: the game's Data folder
-    bool json = false;   // every path as a JSON object, not the missing ones as a table
-    std::string fixInto; // the folder the fixed models go to; empty: no fix
-    bool dryRun = false; // the fix's plan only
+    std::string dataDir;             // empty: the game's Data folder
+    bool json = false;               // every path as a JSON object, not the missing ones as a table
+    std::string fixInto;             // the folder the fixed models go to; empty: no fix
+    bool dryRun = false;             // the fix's plan only
+    std::vector<std::string> layers; // folders laid over DATA_DIR, lowest first
 };
 
 // The fix: the check's log, then each model and its changes, then the counts.
@@ -46,6 +51,7 @@ int RunFix(const CheckRequest& request, const CommandContext& context) {
     FixOptions options;
     options.jobs = DefaultBatchJobs();
     options.dryRun = request.dryRun;
+    options.layers = request.layers;
     CheckSummary check;
     FixSummary summary;
     Failure failure;
@@ -145,6 +151,8 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     for (const GivenOption& given : args.options) {
         if (given.option == kFixInto) {
             request.fixInto = given.values[0];
+        } else if (given.option == kLayer) {
+            request.layers.push_back(given.values[0]);
         }
     }
     request.dryRun = args.Has(kDryRun);
@@ -180,6 +188,7 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     CCheckPrinter printer(out, request.json, line, shared);
     CheckOptions options;
     options.jobs = DefaultBatchJobs();
+    options.layers = request.layers;
     CheckSummary summary;
     Failure failure;
     const RunResult result =
@@ -199,7 +208,7 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
 
 extern const CliCommand kCheckCommand = {
     .name = "check",
-    .usage = "varnhold-cli check [DATA_DIR] [--json]\n"
+    .usage = "varnhold-cli check [DATA_DIR] [--layer OUT]... [--json]\n"
              "varnhold-cli check [DATA_DIR] --fix-into OUT [-n]\n",
     .summary =
         "check    prints MODEL<TAB>INDEX<TAB>PATH<TAB>FIX for every texture path of the models of "

@@ -224,6 +224,7 @@ RunResult RunFixInto(const std::string& dataDir, const std::string& outDir,
     CPlanCollector plans(summary);
     CheckOptions checkOptions;
     checkOptions.jobs = options.jobs;
+    checkOptions.layers = options.layers;
     const RunResult checked =
         RunTextureCheck(dataDir, checkOptions, progress, &plans, check, failure);
     if (checked != RunDone) {

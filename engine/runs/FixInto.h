@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct FixOptions {
-    int jobs = 1;        // threads that read and scan the models for the check
-    bool dryRun = false; // log the plan, write nothing
+    int jobs = 1;                    // threads that read and scan the models for the check
+    bool dryRun = false;             // log the plan, write nothing
+    std::vector<std::string> layers; // folders laid over dataDir for the check, lowest first
 };
 
 struct FixSummary {

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -26,6 +28,7 @@ const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFo
 // One model to check: a loose file (archive null) or a file of an archive.
 struct ModelSource {
     std::string relative; // the loose file's path under the Data folder
+    size_t root = 0;      // the folder that holds it: 0 the Data folder, then the layers
     const CArchive* archive = nullptr;
     std::string archiveName; // the archive's file name
     size_t file = 0;         // its index in the archive
@@ -50,6 +53,9 @@ private:
     // Lists the models, the loose files and the archives; the index is built afterwards,
     // while the workers read the models.
     bool Gather();
+    // Lists the loose files of every layer above the Data folder; their models hide those of
+    // the same name below, false when a layer cannot be listed.
+    bool GatherLayers(std::vector<std::pair<std::string, size_t>>& models);
     void BuildIndex();
     void IndexLoose();
     void IndexArchives();
@@ -82,7 +88,9 @@ private:
 
     Failure m_failure; // why the check failed
     CTextureIndex m_index;
-    std::vector<std::string> m_loose; // every loose file, in byte order
+    std::vector<std::string> m_loose;  // every loose file, in byte order, layer by layer
+    std::vector<uint32_t> m_looseRoot; // the folder of each loose file, as ModelSource::root
+    std::vector<std::string> m_roots;  // the Data folder, then the layers
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<ModelSource> m_sources;
     mutable std::string m_spelled; // the archive name Spell read last
@@ -101,15 +109,33 @@ bool CTextureCheck::Gather() {
         LogPrintf("Folder could not be listed: %s\n", ShownName(folder.Text()).c_str());
         ++m_summary.unreadable;
     }
+    m_roots.push_back(m_dataDir);
     std::vector<std::string> archiveNames;
+    std::vector<std::pair<std::string, size_t>> models;
     for (const std::string& relative : files) {
         if (HasNifExtension(relative)) {
-            m_sources.push_back({relative, nullptr, {}, 0});
+            models.emplace_back(relative, 0);
         } else if (relative.find('/') == std::string::npos && IsArchiveName(relative)) {
             archiveNames.push_back(relative);
         }
     }
     m_loose = std::move(files);
+    m_looseRoot.assign(m_loose.size(), 0);
+    if (!GatherLayers(models)) {
+        return false;
+    }
+    // The names a layer's model hides, in game form.
+    std::set<std::string> hidden;
+    for (const auto& model : models) {
+        if (model.second > 0) {
+            hidden.insert(GameName(model.first));
+        }
+    }
+    for (const auto& model : models) {
+        if (model.second > 0 || !hidden.contains(GameName(model.first))) {
+            m_sources.push_back({model.first, model.second, nullptr, {}, 0});
+        }
+    }
     for (const std::string& name : archiveNames) {
         Failure failure;
         std::unique_ptr<CArchive> archive = OpenArchive(JoinPath(m_dataDir, name), failure);
@@ -118,20 +144,58 @@ bool CTextureCheck::Gather() {
             ++m_summary.unreadable;
             continue;
         }
-        std::vector<std::pair<std::string, size_t>> models;
+        std::vector<std::pair<std::string, size_t>> archived;
         std::string entry;
         for (size_t i = 0; i < archive->Count(); ++i) {
             archive->NameOf(i, entry);
-            if (HasNifExtension(entry)) {
-                models.emplace_back(entry, i);
+            if (HasNifExtension(entry) && !hidden.contains(GameName(entry))) {
+                archived.emplace_back(entry, i);
             }
         }
-        std::sort(models.begin(), models.end());
-        for (const auto& model : models) {
-            m_sources.push_back({{}, archive.get(), name, model.second});
+        std::sort(archived.begin(), archived.end());
+        for (const auto& model : archived) {
+            m_sources.push_back({{}, 0, archive.get(), name, model.second});
         }
         m_archives.push_back({name, std::move(archive)});
     }
+    return true;
+}
+
+bool CTextureCheck::GatherLayers(std::vector<std::pair<std::string, size_t>>& models) {
+    // Each model name once, from the highest layer that has it.
+    std::map<std::string, size_t> highest;
+    for (const std::string& layer : m_options.layers) {
+        const size_t root = m_roots.size();
+        m_roots.push_back(layer);
+        std::vector<std::string> files;
+        std::vector<Failure> unlisted;
+        if (ListFileTree(layer, nullptr, nullptr, files, m_failure, &unlisted) ==
+            TreeListing::Unreadable) {
+            LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
+            return false;
+        }
+        for (const Failure& folder : unlisted) {
+            LogPrintf("Folder could not be listed: %s\n", ShownName(folder.Text()).c_str());
+            ++m_summary.unreadable;
+        }
+        for (std::string& relative : files) {
+            if (HasNifExtension(relative)) {
+                highest[GameName(relative)] = models.size();
+                models.emplace_back(relative, root);
+            }
+            m_loose.push_back(std::move(relative));
+            m_looseRoot.push_back(static_cast<uint32_t>(root));
+        }
+    }
+    std::vector<std::pair<std::string, size_t>> kept;
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (models[i].second == 0 || highest[GameName(models[i].first)] == i) {
+            kept.push_back(std::move(models[i]));
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    models = std::move(kept);
     return true;
 }
 
@@ -144,7 +208,7 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     if (source.archive == nullptr) {
         model.name = source.relative;
         Failure failure;
-        read = ReadWholeFile(JoinPath(m_dataDir, source.relative), buffer, failure);
+        read = ReadWholeFile(JoinPath(m_roots[source.root], source.relative), buffer, failure);
         model.error = failure.Text();
     } else {
         model.archive = source.archiveName;
@@ -174,7 +238,7 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
 
 void CTextureCheck::IndexLoose() {
     for (size_t i = 0; i < m_loose.size(); ++i) {
-        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i)});
+        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i), m_looseRoot[i]});
     }
 }
 

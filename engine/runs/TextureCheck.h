@@ -55,7 +55,14 @@ protected:
 };
 
 struct CheckOptions {
+    // From the number of jobs alone, as most callers give it.
+    CheckOptions(int jobsToRun = 1) : jobs(jobsToRun) {}
+
     int jobs = 1; // threads that read and scan the models
+    // Folders laid over the Data folder, lowest first, as a mod manager lays them: their loose
+    // files are looked up as the Data folder's are, and a model of a higher layer hides the
+    // models of the same name (ASCII case and separators aside) below it, archived ones too.
+    std::vector<std::string> layers;
 };
 
 // Checks every texture path of every model of a Data folder: the *.nif files anywhere under

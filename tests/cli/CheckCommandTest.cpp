@@ -320,6 +320,26 @@ TEST_F(CheckCommandTest, FixIntoWritesTheProposalsIntoAFolderOfItsOwn) {
     // The fixed model, listed again, has every proposed path.
     EXPECT_EQ(Run({"list", P("Out/meshes/arch.nif")}), kExitOk);
     EXPECT_EQ(Out(), "0\t6\ttextures\\twin.dds\n");
+    // Checked again with OUT laid over Data, the fixed models hide the old ones (the archived
+    // one too), and only the path without a proposal is left.
+    EXPECT_EQ(Run({"check", P("Fix"), "--layer", P("Out")}), kExitFailed);
+    EXPECT_EQ(Out(), "meshes/a.nif\t1\ttextures\\nothing.dds\t\n"
+                     "Models.bsa:..\\escape.nif\t0\ttextures\\twin.tga\ttextures\\twin.dds\n");
+    EXPECT_NE(Err().find("Missing: 2; found loose: 2;"), std::string::npos) << Err();
+}
+
+// A layer's loose textures are found as the Data folder's are, and a folder that cannot be
+// listed fails the check as the Data folder does.
+TEST_F(CheckCommandTest, ALayersTexturesAreFound) {
+    datatree::WriteFile(P("Layer/textures/clutter/missing.dds"), "DDS");
+    datatree::WriteFile(P("Layer/Textures/NOWHERE.TGA"), "TGA");
+    EXPECT_EQ(Run({"check", P("Data"), "--layer", P("Layer")}), kExitFailed);
+    EXPECT_EQ(Out(), "meshes/early.nif\t1\ttextures\\after.dds\t\n"
+                     "Meshes.bsa:meshes\\inside.nif\t1\ttextures\\inside_missing.dds\t\n");
+    EXPECT_EQ(Run({"check", P("Data"), "--layer", P("absent")}), kExitFailed);
+    EXPECT_NE(Err().find("Folder \"" + P("absent") + "\" could not be listed!\n"),
+              std::string::npos)
+        << Err();
 }
 
 TEST_F(CheckCommandTest, FixIntoRefusesAFolderInsideTheDataFolder) {

@@ -48,7 +48,9 @@ TEST(FixIntoTest, AModelChangedSinceTheCheckIsLeftOut) {
     const CLogRecorder log;
     CheckSummary check;
     FixSummary summary;
-    ASSERT_EQ(RunFixInto(data, folder.File("Out"), {2, false}, &change, check, summary), RunDone);
+    FixOptions options;
+    options.jobs = 2;
+    ASSERT_EQ(RunFixInto(data, folder.File("Out"), options, &change, check, summary), RunDone);
     EXPECT_EQ(summary.models, 1u);
     EXPECT_EQ(summary.fixed, 1u);
     EXPECT_EQ(summary.refused, 1u);
@@ -72,7 +74,7 @@ TEST(FixIntoTest, AFolderThatCannotBeCreatedFailsTheRun) {
     FixSummary summary;
     Failure failure;
     EXPECT_EQ(
-        RunFixInto(data, folder.File("file/Out"), {1, false}, nullptr, check, summary, &failure),
+        RunFixInto(data, folder.File("file/Out"), FixOptions(), nullptr, check, summary, &failure),
         RunFailed);
     EXPECT_EQ(failure.path, folder.File("file/Out"));
     EXPECT_NE(failure.error, 0);

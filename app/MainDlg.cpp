@@ -7,6 +7,7 @@
 #include "PageList.h"
 #include "RegValues.h"
 #include "TabCtrl.h"
+#include "TextBytes.h"
 #include "ToolApp.h"
 
 #include <QCloseEvent>
@@ -56,9 +57,6 @@ CMainDlg::CMainDlg(QWidget* parent)
 CMainDlg::~CMainDlg() {
     // The pane goes with the window; a later log line must not reach it.
     SetLogSink(nullptr);
-    if (CToolApp* app = ToolApp()) {
-        app->NoteMainWindowGoing();
-    }
 }
 
 void CMainDlg::OnInitDialog() {
@@ -75,7 +73,7 @@ void CMainDlg::OnInitDialog() {
     m_layout.SetAnchor(IDC_MAIN_TAB, ANCHOR_STRETCH, ANCHOR_START_SCALED);
     m_layout.SetAnchor(IDC_MAIN_FRAME, ANCHOR_STRETCH, ANCHOR_START_SCALED);
     for (const PageEntry& entry : MainWindowPages()) {
-        m_tab->InsertItem(static_cast<int>(m_pages.size()), QString::fromLatin1(entry.title));
+        m_tab->InsertItem(static_cast<int>(m_pages.size()), WordsText(entry.title));
         std::unique_ptr<CPage> page = entry.make();
         page->Create(entry.templateId, this);
         connect(page.get(), &CPage::SaveSettingsRequested, this, &CMainDlg::SaveSettings);
@@ -83,7 +81,7 @@ void CMainDlg::OnInitDialog() {
         m_pages.push_back(std::move(page));
     }
     connect(m_tab, &CTabCtrl::SelChange, this, [this] { SelectPage(m_tab->GetCurSel()); });
-    connect(ToolApp(), &CToolApp::RunEnded, this, [this] {
+    connect(&ToolApp()->Runs(), &CRunState::RunEnded, this, [this] {
         if (m_bCloseAfterRun) {
             close();
         }
@@ -176,8 +174,8 @@ void CMainDlg::SaveSettings() {
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
     CToolApp* app = ToolApp();
-    app->m_bStopRequested = true;
-    if (app->IsRunning()) {
+    app->Stop().Request();
+    if (app->Runs().IsRunning()) {
         // The run stops at its next progress report; the window closes and the settings are
         // saved once its handler has unwound, so nothing goes away beneath the run's stack.
         m_bCloseAfterRun = true;
@@ -186,7 +184,6 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
     }
     m_bCloseAfterRun = false;
     SaveSettings();
-    app->NoteMainWindowGoing();
     event->accept();
     done(QDialog::Rejected);
 }
@@ -213,7 +210,7 @@ void CMainDlg::changeEvent(QEvent* event) {
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("SystemMenu"));
-    const QString about = QString::fromLatin1(LoadResourceString(IDS_ABOUTBOX));
+    const QString about = WordsText(LoadResourceString(IDS_ABOUTBOX));
     if (!about.isEmpty()) {
         menu.addSeparator();
         menu.addAction(about, this, [this] { OnSysCommand(IDM_ABOUTBOX); });

@@ -16,14 +16,14 @@ class CLogEdit;
 class CTabCtrl;
 class QLabel;
 
-// The main window: a tab for each page of the page list ("Multi", "Single"), the log pane under
-// them, and the size grip. It remembers its rectangle and its tab.
+// The main window: a tab for each page of the page list ("Multi", "Single", "Check"), the log
+// pane under them, and the size grip. It remembers its rectangle and its tab.
 class CMainDlg : public QDialog, public IPreTranslate {
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // Shows the page of that index in the page list (0 Multi, 1 Single); any other index
+    // Shows the page of that index in the page list (0 Multi, 1 Single, 2 Check); any other index
     // hides them all.
     void SelectPage(int index);
     void LoadSettings();

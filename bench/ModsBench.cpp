@@ -137,7 +137,7 @@ private:
         m_root = pattern;
         mo2::Spec spec;
         for (int mod = kMods; mod >= 1; --mod) {
-            spec.mods.push_back({"+" + ModName(mod)});
+            spec.mods.push_back({ModName(mod).insert(0, 1, '+')});
         }
         mo2::WriteInstance(m_root, spec);
         const std::vector<DataLayer> layers = LayersIn(m_root);

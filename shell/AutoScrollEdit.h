@@ -34,8 +34,8 @@ public:
     QString WindowText() const { return m_strText; }
 
     // The states last given to the bars; both start shown.
-    bool m_bHorzShown = true;
-    bool m_bVertShown = true;
+    bool HorzBarShown() const { return m_bHorzShown; }
+    bool VertBarShown() const { return m_bVertShown; }
 
 protected:
     void SetWindowText(const QString& text);
@@ -56,6 +56,8 @@ private:
     void DecideBars(const QString& text, Measure& measure);
     void OnTextChanged();
 
+    bool m_bHorzShown = true;
+    bool m_bVertShown = true;
     QString m_strText;
     Measure m_measure; // describes m_strText
     // Set while SetWindowText replaces the shown text, so the change is not taken for typing.

@@ -1,7 +1,8 @@
 #include "BrowseForFolder.h"
 
+#include "TextBytes.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -57,18 +58,17 @@ bool BrowseForFolder(QWidget* owner, const char* initialFolder, char* buffer, ui
     buffer[0] = '\0';
     const QString initial =
         initialFolder != nullptr && initialFolder[0] != '\0'
-            ? QFile::decodeName(QByteArray(
-                  initialFolder, static_cast<qsizetype>(strnlen(initialFolder, kMaxInitialFolder))))
+            ? NameText(std::string_view(initialFolder, strnlen(initialFolder, kMaxInitialFolder)))
             : QDir::currentPath();
 
-    CFolderPicker picker(owner, QString::fromLocal8Bit(title != nullptr ? title : ""));
+    CFolderPicker picker(owner, WordsText(title != nullptr ? title : ""));
     picker.setDirectory(initial);
     if (picker.exec() != QDialog::Accepted) {
         return false;
     }
-    const QByteArray path = QFile::encodeName(picker.selectedFiles().value(0));
+    const std::string path = NameBytes(picker.selectedFiles().value(0));
     std::memset(buffer, 0, size);
-    std::memcpy(buffer, path.constData(),
+    std::memcpy(buffer, path.data(),
                 std::min(static_cast<size_t>(path.size()), static_cast<size_t>(size - 1)));
     return true;
 }

@@ -1,5 +1,7 @@
 #include "ChildDialog.h"
 
+#include "TextBytes.h"
+
 #include <QResizeEvent>
 
 bool CChildDialog::CreateFromTemplate(int templateId, QWidget* parent,
@@ -28,8 +30,17 @@ void CChildDialog::resizeEvent(QResizeEvent* event) {
 void CChildDialog::NameButtons(std::span<const ButtonName> buttons) {
     for (const ButtonName& button : buttons) {
         if (QWidget* widget = GetDlgItem(this, button.id)) {
-            widget->setAccessibleName(QString::fromLatin1(button.name));
-            widget->setToolTip(QString::fromLatin1(button.name));
+            widget->setAccessibleName(WordsText(button.name));
+            widget->setToolTip(WordsText(button.name));
+        }
+    }
+}
+
+void CChildDialog::DescribeButtons(std::span<const ButtonName> buttons) {
+    for (const ButtonName& button : buttons) {
+        if (QWidget* widget = GetDlgItem(this, button.id)) {
+            widget->setAccessibleDescription(WordsText(button.name));
+            widget->setToolTip(WordsText(button.name));
         }
     }
 }

@@ -15,7 +15,7 @@ struct LayoutAnchor {
     unsigned vertical;
 };
 
-// A button whose text is a sign or nothing, and the words that say what it does.
+// A button and the words that say what it does.
 struct ButtonName {
     int id;
     const char* name;
@@ -34,8 +34,12 @@ protected:
     bool CreateFromTemplate(int templateId, QWidget* parent, std::span<const LayoutAnchor> anchors,
                             const ControlFactory& factory = {});
     void resizeEvent(QResizeEvent* event) override;
-    // Gives each button its words as the accessible name and the tool tip.
+    // Gives each button whose text is a sign or nothing its words as the accessible name and
+    // the tool tip.
     void NameButtons(std::span<const ButtonName> buttons);
+    // Gives each button with a text its words as the tool tip and the accessible description;
+    // its text stays its name.
+    void DescribeButtons(std::span<const ButtonName> buttons);
 
     CDlgLayout m_layout;
 };

@@ -7,11 +7,16 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
+
 CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget* parent,
                          unsigned type, bool showAgain)
     : QDialog(parent), m_bShowAgain(showAgain), m_strText(message), m_strCaption(caption),
       m_nType(type) {
     BuildDialog(this, *FindDialogTemplate(IDD_CONFIRM));
+    if (const QWidget* message = GetDlgItem(this, IDC_CONFIRM_MESSAGE)) {
+        m_nMessageHeight = message->height();
+    }
     setWindowModality(Qt::WindowModal);
     for (const int id : {IDYES, IDNO, IDOK}) {
         if (auto* button = GetDlgItemAs<QAbstractButton>(this, id)) {
@@ -25,12 +30,29 @@ CConfirmDlg::CConfirmDlg(const QString& caption, const QString& message, QWidget
 }
 
 void CConfirmDlg::showEvent(QShowEvent* event) {
-    // The members may change between construction and the run, so the controls take them
-    // when the box appears, as a dialog's initialisation does.
+    // The controls take the box's values when it appears, as a dialog's initialisation does.
     if (!event->spontaneous()) {
         OnInitDialog();
     }
     QDialog::showEvent(event);
+}
+
+void CConfirmDlg::FitToMessage(QLabel& message) {
+    // The template's rectangle holds a few lines; a longer message pushes the check box and the
+    // buttons down and the box grows with it, so that no line is cut off.
+    const int grow = std::max(0, message.heightForWidth(message.width()) - m_nMessageHeight);
+    const int moved = grow - m_nGrown;
+    if (moved == 0) {
+        return;
+    }
+    message.resize(message.width(), m_nMessageHeight + grow);
+    for (const int id : {IDC_CONFIRM_SHOWAGAIN, IDYES, IDNO, IDOK}) {
+        if (QWidget* control = GetDlgItem(this, id)) {
+            control->move(control->x(), control->y() + moved);
+        }
+    }
+    setFixedSize(width(), height() + moved);
+    m_nGrown = grow;
 }
 
 void CConfirmDlg::OnInitDialog() {
@@ -40,6 +62,7 @@ void CConfirmDlg::OnInitDialog() {
         QString text = m_strText;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         message->setText(text);
+        FitToMessage(*message);
     }
     if (auto* check = GetDlgItemAs<QAbstractButton>(this, IDC_CONFIRM_SHOWAGAIN)) {
         check->setChecked(!m_bShowAgain);

@@ -3,6 +3,7 @@
 #include "AppIcon.xpm.h"
 #include "DialogUnits.h"
 #include "TabCtrl.h"
+#include "TextBytes.h"
 #include "WinStyles.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ bool Has(uint32_t style, uint32_t bits) {
 }
 
 QString ItemText(const DialogItem& item) {
-    return item.text != nullptr ? QString::fromLatin1(item.text) : QString();
+    return item.text != nullptr ? WordsText(item.text) : QString();
 }
 
 // The template's font is an 8-point bitmap font that Linux does not have. Its stand-in is a
@@ -196,7 +197,7 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate,
     // The font comes first so that every control is made with the dialog's metrics.
     dialog->setFont(DialogFont());
     if (dialogTemplate.caption != nullptr) {
-        dialog->setWindowTitle(QString::fromLatin1(dialogTemplate.caption));
+        dialog->setWindowTitle(WordsText(dialogTemplate.caption));
     }
     // For a window this is its client area, as the template's size is.
     dialog->resize(DialogUnitsToPixelsX(dialogTemplate.cx),

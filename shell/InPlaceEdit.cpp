@@ -1,16 +1,18 @@
 #include "InPlaceEdit.h"
 
 #include "ControlIds.h"
-
-#include <algorithm>
+#include "Log.h"
+#include "TextBytes.h"
 
 QValidator::State CLatin1Validator::validate(QString& input, int&) const {
-    return IsLatin1(input) ? Acceptable : Invalid;
-}
-
-bool CLatin1Validator::IsLatin1(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar character) { return character.unicode() <= 0xFF; });
+    const QString refused = FirstNonTextureChar(input);
+    if (refused.isEmpty()) {
+        return Acceptable;
+    }
+    // The log shows its bytes as the system's names, so the character shows as typed.
+    LogPrintf("\"%s\" (U+%04X) is not taken: texture paths hold Latin-1 characters only.\n",
+              NameBytes(refused).c_str(), static_cast<unsigned>(refused.toUcs4().value(0)));
+    return Invalid;
 }
 
 CInPlaceEdit::CInPlaceEdit(QWidget* parent) : QLineEdit(parent) {

@@ -28,10 +28,10 @@ public:
     void EditorOpened(QLineEdit* edit) { m_edit = edit; }
 
     // The cell being edited, -1 when none.
-    int m_nEditItem = -1;
-    int m_nEditSubItem = -1;
+    int EditedRow() const { return m_nEditItem; }
+    int EditedColumn() const { return m_nEditSubItem; }
     // The open text editor, null when none.
-    QPointer<QLineEdit> m_edit;
+    QLineEdit* TextEditor() const { return m_edit; }
 
 protected:
     // Called for a double-click on a cell, with the cell already noted as the edited one.
@@ -56,4 +56,8 @@ protected:
 
 private:
     void OpenSelectedCell();
+
+    int m_nEditItem = -1;
+    int m_nEditSubItem = -1;
+    QPointer<QLineEdit> m_edit;
 };

@@ -29,9 +29,9 @@ public:
     void Clear() override;
 
     // Text collected since the last flush, line ends already converted.
-    QString m_strPending;
-    // True while m_strPending waits for the next tick.
-    bool m_bPending = false;
+    const QString& PendingText() const { return m_strPending; }
+    // True while collected text waits for the next tick.
+    bool HasPending() const { return m_bPending; }
 
 protected:
     // Ctrl+A selects the whole text; the pane is read-only, so typing changes nothing and
@@ -43,4 +43,6 @@ private:
     void Flush();
 
     QTimer m_timer;
+    QString m_strPending;
+    bool m_bPending = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildDialog.h"
+#include "PageSettings.h"
 #include "Registry.h"
 
 #include <string>
@@ -12,13 +13,16 @@ class CPage : public CChildDialog {
     Q_OBJECT
 
 public:
-    explicit CPage(QWidget* parent = nullptr) : CChildDialog(parent) {}
+    // settingsKey: the page's own key under the window's settings key; null for values
+    // directly under it.
+    explicit CPage(const char* settingsKey = nullptr, QWidget* parent = nullptr)
+        : CChildDialog(parent), m_settings(settingsKey) {}
 
     // Builds the page from its template as a hidden child of parent.
     virtual bool Create(int templateId, QWidget* parent) = 0;
     // Reads and writes the page's values under the open settings key, which the caller owns.
-    virtual void LoadSettings(reg::HKEY key) = 0;
-    virtual void SaveSettings(reg::HKEY key) = 0;
+    virtual void LoadSettings(reg::HKEY key) { m_settings.Load(key); }
+    virtual void SaveSettings(reg::HKEY key) { m_settings.Save(key); }
 
     // Whether the page lists a model's paths for the user to change (OpenModel).
     virtual bool OpensModels() const { return false; }
@@ -31,4 +35,8 @@ signals:
     // The model at path (the system's bytes) is to be opened on the page that OpensModels,
     // for its paths to be changed.
     void OpenModelRequested(const std::string& path);
+
+protected:
+    // The page's values, listed once its controls exist.
+    CPageSettings m_settings;
 };

@@ -1,7 +1,7 @@
 #include "PageRun.h"
 
-#include "ConfirmDlg.h"
 #include "Log.h"
+#include "Question.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -80,16 +80,16 @@ private:
 
 } // namespace
 
-CPageRun::CPageRun() {
+CPageRun::CPageRun() : m_guard(ToolApp()->Runs()) {
     if (m_guard.Owned()) {
         ClearLog();
     }
 }
 
 RunResult CPageRun::Execute(const Work& work, const std::function<void(const RunReport&)>& show) {
-    CToolApp* app = ToolApp();
-    app->m_bStopRequested = false;
-    CRunChannel channel(app->m_bStopRequested);
+    CStopFlag& stop = ToolApp()->Stop();
+    stop.Clear();
+    CRunChannel channel(stop.Flag());
     // The run's lines reach the pane through the channel; what this thread logs meanwhile goes
     // to the pane at once.
     ILogSink* pane = CurrentLogSink();
@@ -113,9 +113,13 @@ RunResult CPageRun::Execute(const Work& work, const std::function<void(const Run
     return result;
 }
 
-bool CPageRun::ShowCompletionNotice(QWidget* owner) {
-    CConfirmDlg box(QStringLiteral("Tarrow"), QStringLiteral("Operation completed sucessfully."),
-                    owner, MB_OK, true);
-    box.DoModal();
-    return box.m_bShowAgain;
+void CPageRun::LogFailureReason(const std::string& reason) {
+    if (!reason.empty()) {
+        LogPrintf("%s\n", reason.c_str());
+    }
+}
+
+void CPageRun::ShowCompletionNotice(QWidget* owner, CQuestion& notice) {
+    notice.Tell(owner, QStringLiteral("Tarrow"),
+                QStringLiteral("Operation completed sucessfully."));
 }

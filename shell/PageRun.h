@@ -2,13 +2,16 @@
 
 #include "FolderBatch.h"
 #include "ProgressSink.h"
+#include "RunGuard.h"
 #include "ToolApp.h"
 
 #include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+class CQuestion;
 class QWidget;
 
 // A run's state as the window sees it: the latest progress report, and for a folder batch the
@@ -47,10 +50,14 @@ public:
     RunResult Execute(const Work& work, const std::function<void(const RunReport&)>& show);
 
     // Whether the run was asked to stop (Stop, or the closing of the window).
-    static bool StopRequested() { return ToolApp()->m_bStopRequested; }
+    static bool StopRequested() { return ToolApp()->Stop().Requested(); }
 
-    // The completion notice; false when "Do not show again." was ticked.
-    static bool ShowCompletionNotice(QWidget* owner);
+    // The engine's failure lines name the file but not always the cause: the pane adds the
+    // reason the command line prints on standard error ("PATH: reason"), when there is one.
+    static void LogFailureReason(const std::string& reason);
+
+    // The completion notice, while the page's notice is on.
+    static void ShowCompletionNotice(QWidget* owner, CQuestion& notice);
 
 private:
     CRunGuard m_guard;

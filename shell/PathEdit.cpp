@@ -1,10 +1,10 @@
 #include "PathEdit.h"
 
 #include "Shortcut.h"
+#include "TextBytes.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QList>
 #include <QMimeData>
@@ -58,7 +58,7 @@ bool CPathEdit::PreTranslateMessage(QEvent* event) {
 }
 
 void CPathEdit::SetBytes(const std::string& bytes) {
-    setText(QFile::decodeName(QByteArray::fromStdString(bytes)));
+    setText(NameText(bytes));
     m_strBytes = bytes;
     m_strBytesText = text();
     m_bBytes = true;
@@ -68,12 +68,11 @@ std::string CPathEdit::Bytes() const {
     if (m_bBytes && text() == m_strBytesText) {
         return m_strBytes;
     }
-    return QFile::encodeName(text()).toStdString();
+    return NameBytes(text());
 }
 
 QString CPathEdit::ResolveShortcut(const QString& path) {
-    return QFile::decodeName(QByteArray::fromStdString(
-        platform::ResolveShortcut(QFile::encodeName(path).toStdString())));
+    return NameText(platform::ResolveShortcut(NameBytes(path)));
 }
 
 void CPathEdit::dragEnterEvent(QDragEnterEvent* event) {
@@ -93,7 +92,7 @@ void CPathEdit::dropEvent(QDropEvent* event) {
         path = target;
     }
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+    if (::stat(NameBytes(path).c_str(), &status) != 0) {
         return;
     }
     if (S_ISDIR(status.st_mode) ? m_bFolder : (S_ISREG(status.st_mode) && !m_bFolder)) {

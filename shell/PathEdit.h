@@ -18,13 +18,11 @@ class CPathEdit : public QLineEdit, public IPreTranslate {
     Q_OBJECT
 
 public:
-    explicit CPathEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
-    // An edit of a folder path: it takes dropped folders, or shortcuts to them.
-    static CPathEdit* ForFolders(QWidget* parent) {
-        auto* edit = new CPathEdit(parent);
-        edit->m_bFolder = true;
-        return edit;
-    }
+    // folders: the edit takes dropped folders, or shortcuts to them, instead of files.
+    explicit CPathEdit(QWidget* parent = nullptr, bool folders = false)
+        : QLineEdit(parent), m_bFolder(folders) {}
+    // An edit of a folder path.
+    static CPathEdit* ForFolders(QWidget* parent) { return new CPathEdit(parent, true); }
 
     bool PreTranslateMessage(QEvent* event) override;
 
@@ -41,7 +39,7 @@ public:
     static QString ResolveShortcut(const QString& path);
 
     // Kind of path a drop may bring: false = files, true = folders.
-    bool m_bFolder = false;
+    bool TakesFolders() const { return m_bFolder; }
 
 signals:
     // Enter was pressed in the edit; emitted once the key's own handling has finished, with
@@ -54,6 +52,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool m_bFolder;
     std::string m_strBytes;
     QString m_strBytesText; // the text m_strBytes showed as
     bool m_bBytes = false;

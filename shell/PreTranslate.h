@@ -25,7 +25,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The key filter of the main window and both pages: Enter and Escape go nowhere, so neither
+// The key filter of the main window and every page: Enter and Escape go nowhere, so neither
 // closes a window nor presses a button.
 bool SwallowEnterAndEscape(QEvent* event);
 

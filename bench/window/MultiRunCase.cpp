@@ -11,7 +11,10 @@
 #include "MultiPage.h"
 #include "NifRewriter.h"
 #include "PathEdit.h"
+#include "RegValues.h"
+#include "Registry.h"
 #include "RuleListCtrl.h"
+#include "TextBytes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -28,7 +31,7 @@ const std::vector<ReplacementRule> kRules = {{".dds", ".tga", End},
                                              {"textures\\", "tex\\", Beginning}};
 
 std::string Bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return NameBytes(path);
 }
 
 int FileCount(const QString& folder) {
@@ -39,12 +42,19 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
     const QString engineOut = QDir(setup.scratch).filePath(QStringLiteral("engine"));
     const QString pageOut = QDir(setup.scratch).filePath(QStringLiteral("page"));
 
+    // The completion box switched off, as its "Do not show again." does, before the window
+    // reads its settings.
+    reg::HKEY key = nullptr;
+    if (reg::RegCreateKeyA(reg::HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key) ==
+        reg::ERROR_SUCCESS) {
+        reg::SetDword(key, "mcpop", 0);
+        reg::RegCloseKey(key);
+    }
     CMainDlg window;
     window.show();
     auto* page = window.findChild<CMultiPage*>();
     auto* log = window.findChild<CLogEdit*>();
     page->SetReferencePause(pause);
-    page->m_bCompletePopup = 0;
     page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_SOURCE))
         ->setText(setup.models);
     page->findChild<CPathEdit*>(QStringLiteral("idc%1").arg(IDC_MULTI_DEST))->setText(pageOut);
@@ -52,8 +62,8 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
         ->setChecked(false);
     for (const ReplacementRule& rule : kRules) {
         page->RuleList()->Model().AppendRow(
-            RuleRow{QString::fromLatin1(rule.pattern), QString::fromLatin1(rule.replacement),
-                    QString::fromLatin1(RuleLocationText(rule.location)), true});
+            RuleRow{TextureText(rule.pattern), TextureText(rule.replacement),
+                    WordsText(RuleLocationText(rule.location)), true});
     }
 
     CStringLog engineLog;
@@ -79,7 +89,7 @@ bool RunCase(const BenchSetup& setup, std::chrono::milliseconds pause, double ta
                                   QCoreApplication::processEvents();
                               }};
     const double ratio = CompareSides("Multi run", setup, engine, windowRun);
-    QString shown = log->WindowText() + log->m_strPending;
+    QString shown = log->WindowText() + log->PendingText();
     const bool ok = engineResult == RunChanged && FileCount(engineOut) == setup.files &&
                     FileCount(pageOut) == setup.files &&
                     shown.endsWith(QStringLiteral("Operation completed successfully.\r\n"));

@@ -4,6 +4,8 @@
 
 #include "EngineSinks.h"
 
+#include "ControlIds.h"
+#include "DialogBuilder.h"
 #include "Log.h"
 #include "LogEdit.h"
 #include "MainDlg.h"
@@ -11,6 +13,7 @@
 #include "NifRewriter.h"
 #include "PathEdit.h"
 #include "SinglePage.h"
+#include "TextBytes.h"
 #include "TextureListCtrl.h"
 
 #include <QCoreApplication>
@@ -40,7 +43,8 @@ bool SingleListCase(const BenchSetup& setup) {
     window.SelectPage(1);
     auto* page = window.findChild<CSinglePage*>();
     auto* log = window.findChild<CLogEdit*>();
-    page->m_editSource->setText(model);
+    GetDlgItemAs<CPathEdit>(page, IDC_SINGLE_SOURCE)->setText(model);
+    const CTextureListCtrl* list = GetDlgItemAs<CTextureListCtrl>(page, IDC_SINGLE_LIST);
 
     CStringLog engineLog;
     std::vector<TextureRef> table;
@@ -54,8 +58,7 @@ bool SingleListCase(const BenchSetup& setup) {
                                SetLogSink(&engineLog);
                                CGoOn progress;
                                CNifRewriter rewriter(&progress);
-                               engineResult = rewriter.ListTextures(
-                                   QFile::encodeName(model).toStdString(), table);
+                               engineResult = rewriter.ListTextures(NameBytes(model), table);
                                SetLogSink(log);
                            }};
     bool listed = false;
@@ -68,14 +71,14 @@ bool SingleListCase(const BenchSetup& setup) {
     BenchSetup one = setup;
     one.files = 1;
     const double ratio = CompareSides("Single listing", one, engine, pageRun);
-    const QString shown = log->WindowText() + log->m_strPending;
+    const QString shown = log->WindowText() + log->PendingText();
     const bool ok = engineResult == RunDone && listed && table.size() == data.references &&
-                    page->m_list->GetItemCount() == static_cast<int>(data.references) &&
+                    list->GetItemCount() == static_cast<int>(data.references) &&
                     shown.endsWith(QStringLiteral("Operation completed successfully.\r\n"));
     if (!ok) {
         std::printf("  engine result %d with %zu entries, page %s with %d rows\n",
                     static_cast<int>(engineResult), table.size(), listed ? "listed" : "failed",
-                    page->m_list->GetItemCount());
+                    list->GetItemCount());
     }
     PrintTarget(ok, ratio);
     window.close();

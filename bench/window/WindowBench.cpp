@@ -33,6 +33,7 @@ constexpr NamedCase kCases[] = {
     {"multi", &MultiRunCase},
     {"multi-paused", &MultiPausedCase},
     {"single", &SingleListCase},
+    {"check-list", &CheckListCase},
 };
 
 QString CorpusFolder() {

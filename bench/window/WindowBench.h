@@ -49,5 +49,7 @@ bool MultiRunCase(const BenchSetup& setup);
 // The Multi page's run with the product's pause after each reference (its jobs pause side by
 // side) against the sequential folder run with the same pause.
 bool MultiPausedCase(const BenchSetup& setup);
+// The Check tab's list filled with 200,000 rows against a plain tree view over them.
+bool CheckListCase(const BenchSetup& setup);
 // The Single page's listing of a 64 MiB model against the engine's listing alone.
 bool SingleListCase(const BenchSetup& setup);

@@ -39,3 +39,19 @@ Failure CArchiveFile::ReadFailure(const char* what) const {
     const int error = errno;
     return Failure{m_path, CannotRead(what), error};
 }
+
+bool CArchiveFile::ReadHeader(uint8_t* bytes, size_t size, Failure& failure) const {
+    if (m_size < size) {
+        failure = Fail("shorter than an archive header (" + Counted(m_size, "bytes") + ")");
+        return false;
+    }
+    if (!ReadAt(0, bytes, size)) {
+        failure = ReadFailure("header");
+        return false;
+    }
+    return true;
+}
+
+std::string Counted(uint64_t value, const char* what) {
+    return std::to_string(value) + " " + what;
+}

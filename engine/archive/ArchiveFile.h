@@ -30,6 +30,10 @@ public:
     // "cannot read the WHAT: " and what the last failed ReadAt met, in words.
     static std::string CannotRead(const char* what);
 
+    // Reads the first size bytes, the header every format begins with; false with the
+    // failure when the file is shorter or they cannot be read.
+    bool ReadHeader(uint8_t* bytes, size_t size, Failure& failure) const;
+
     // A failure of this archive as a whole.
     Failure Fail(std::string reason) const { return Failure::Because(m_path, std::move(reason)); }
     // The last failed ReadAt's, of what ("header", "records"), with the system's error number.
@@ -40,3 +44,6 @@ private:
     CFileDescriptor m_fd;
     uint64_t m_size = 0;
 };
+
+// "VALUE WHAT", as the reasons count things ("12 bytes").
+std::string Counted(uint64_t value, const char* what);

@@ -18,10 +18,6 @@ constexpr uint32_t kChunkSize = 24;
 // A name: its u16 length and a byte at least.
 constexpr uint64_t kShortestName = 3;
 
-std::string Counted(uint64_t value, const char* what) {
-    return std::to_string(value) + " " + what;
-}
-
 } // namespace
 
 std::unique_ptr<CArchive> CBa2Archive::Open(CArchiveFile file, Failure& failure) {
@@ -36,14 +32,8 @@ std::unique_ptr<CArchive> CBa2Archive::Open(CArchiveFile file, Failure& failure)
 }
 
 bool CBa2Archive::ReadHeader(Header& header, Failure& failure) {
-    const uint64_t size = File().Size();
-    if (size < kHeaderSize) {
-        failure = File().Fail("shorter than an archive header (" + Counted(size, "bytes") + ")");
-        return false;
-    }
     uint8_t bytes[kHeaderSize];
-    if (!File().ReadAt(0, bytes, kHeaderSize)) {
-        failure = File().ReadFailure("header");
+    if (!File().ReadHeader(bytes, kHeaderSize, failure)) {
         return false;
     }
     CByteCursor cursor(bytes);

@@ -73,10 +73,6 @@ uint64_t NameHash(std::string_view n, std::string_view e) {
     return static_cast<uint64_t>(high) << 32 | low;
 }
 
-std::string Counted(uint64_t value, const char* what) {
-    return std::to_string(value) + " " + what;
-}
-
 } // namespace
 
 uint64_t BsaFolderHash(std::string_view folder) {
@@ -107,14 +103,8 @@ std::unique_ptr<CArchive> CBsaArchive::Open(CArchiveFile file, Failure& failure)
 }
 
 bool CBsaArchive::ReadHeader(Header& header, Failure& failure) {
-    const uint64_t size = File().Size();
-    if (size < kHeaderSize) {
-        failure = File().Fail("shorter than an archive header (" + Counted(size, "bytes") + ")");
-        return false;
-    }
     uint8_t bytes[kHeaderSize];
-    if (!File().ReadAt(0, bytes, kHeaderSize)) {
-        failure = File().ReadFailure("header");
+    if (!File().ReadHeader(bytes, kHeaderSize, failure)) {
         return false;
     }
     // The file id, then u32 fields; the last, the kinds of content, says nothing a reader needs.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             if (name == "." || name == "..") {
                 continue;
             }
-            const std::string path =
+            std::string path =
                 relative.empty() ? std::string(name) : relative + '/' + std::string(name);
             // The entry's type as the folder gives it saves a call per entry; the status is
             // asked for only where the type is not given, or a folder is to be told from skip.
@@ -67,7 +68,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
             }
             if (isFolder) {
                 if (skip == nullptr || IdentityOf(info) != *skip) {
-                    pending.push_back(path);
+                    pending.push_back(std::move(path));
                 }
                 continue;
             }
@@ -81,7 +82,7 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
                 S_ISDIR(target.st_mode)) {
                 continue;
             }
-            found.push_back(path);
+            found.push_back(std::move(path));
         }
     }
     if (passedOver != nullptr) {
@@ -92,7 +93,12 @@ TreeListing ListFileTree(const std::string& root, const FileIdentity* skip,
         return TreeListing::Empty;
     }
     std::sort(found.begin(), found.end());
-    paths.insert(paths.end(), found.begin(), found.end());
+    if (paths.empty()) {
+        paths = std::move(found);
+    } else {
+        paths.insert(paths.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+    }
     return TreeListing::Listed;
 }
 

@@ -79,7 +79,7 @@ bool MapStoredPath(std::string_view stored, const std::string& relativeTo,
         }
         path = ResolveIgnoringCase(root, stored.substr(2));
         if (path.empty()) {
-            path = "/";
+            path.assign(1, '/');
         }
         return true;
     }

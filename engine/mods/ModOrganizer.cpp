@@ -17,7 +17,9 @@ constexpr std::string_view kInstanceIni = "ModOrganizer.ini";
 constexpr std::string_view kBaseDir = "%BASE_DIR%";
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
 }
 
 std::string AtLine(size_t line, const std::string& reason) {

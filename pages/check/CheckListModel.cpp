@@ -1,17 +1,8 @@
 #include "CheckListModel.h"
 
-#include <QFile>
+#include "TextBytes.h"
 
 namespace {
-
-// Paths are bytes; file and archive names are shown as the file system names them.
-QString PathText(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString NameText(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 QString FoundText(const CheckedTexture& texture) {
     QStringList places;
@@ -21,7 +12,7 @@ QString FoundText(const CheckedTexture& texture) {
     const QString joined = places.join(QStringLiteral(", "));
     switch (texture.status) {
     case TextureStatus::Missing:
-        return QStringLiteral("missing");
+        return {};
     case TextureStatus::Prefixed:
         return QStringLiteral("with textures\\ in front: ") + joined;
     case TextureStatus::Loose:
@@ -52,7 +43,9 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
     case ColIndex:
         return QString::number(row->texture.index);
     case ColPath:
-        return PathText(row->texture.ref.path);
+        return TextureText(row->texture.ref.path);
+    case ColStatus:
+        return WordsText(TextureStatusName(row->texture.status));
     case ColFound:
         return FoundText(row->texture);
     default:
@@ -64,9 +57,8 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Found"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kTitles[section])
-                                                 : QVariant();
+    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Status", "Found in"};
+    return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 
 bool CCheckListModel::Visible(const Row& row) const {

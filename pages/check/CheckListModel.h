@@ -8,11 +8,19 @@
 #include <vector>
 
 // The rows of the check's list, one per texture path in the check's order: its model, index,
-// path and where it was found. With "Missing only" the list shows the paths that lead nowhere
-// as written (the prefixed ones among them, with where their prefixed form was found).
+// path, status ("missing", "loose", "archive", "prefixed", the command line's words) and where
+// it was found. With "Missing only" the list shows the paths that lead nowhere as written (the
+// prefixed ones among them, with where their prefixed form was found).
 class CCheckListModel : public QAbstractTableModel {
 public:
-    enum Column { ColModel = 0, ColIndex = 1, ColPath = 2, ColFound = 3, ColumnCount = 4 };
+    enum Column {
+        ColModel = 0,
+        ColIndex = 1,
+        ColPath = 2,
+        ColStatus = 3,
+        ColFound = 4,
+        ColumnCount = 5
+    };
 
     // One path of one model.
     struct Row {

@@ -1,21 +1,19 @@
 #include "CheckPage.h"
 
 #include "ArchiveExtract.h"
-#include "BrowseForFolder.h"
+#include "CaseFoldedPath.h"
 #include "CheckListModel.h"
-#include "ConfirmDlg.h"
-#include "FileIo.h"
+#include "CheckListView.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "PageRun.h"
 #include "PathEdit.h"
+#include "PathPicker.h"
+#include "PathServices.h"
 #include "Paths.h"
-#include "RegValues.h"
+#include "TextBytes.h"
 #include "ToolApp.h"
 
-#include <QCheckBox>
-#include <QFile>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,12 +40,8 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_CHECK_MISSING_ONLY, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
-// The page's own key under the window's settings key, and its values.
+// The page's own key under the window's settings key.
 constexpr char kSettingsKey[] = "check";
-constexpr char kFolderValue[] = "data_dir";
-constexpr char kMissingOnlyValue[] = "missing_only";
-
-constexpr uint32_t kFolderBufferSize = 4096;
 
 // Takes each model's rows on the check's thread; the window takes them over once a frame.
 class CRowCollector : public ICheckObserver {
@@ -72,7 +66,7 @@ private:
 } // namespace
 
 CCheckPage::CCheckPage(QWidget* parent)
-    : CPage(parent), m_rows(std::make_unique<CCheckListModel>()) {
+    : CPage(kSettingsKey, parent), m_rows(std::make_unique<CCheckListModel>()) {
     setObjectName(QStringLiteral("CheckPage"));
 }
 
@@ -82,7 +76,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     const bool created = CreateFromTemplate(templateId, parent, kAnchors,
                                             [](const DialogItem& item, QWidget* page) -> QWidget* {
                                                 if (item.id == IDC_CHECK_LIST) {
-                                                    return new QTreeView(page);
+                                                    return new CCheckListView(page);
                                                 }
                                                 if (item.id != IDC_CHECK_FOLDER) {
                                                     return nullptr;
@@ -93,20 +87,16 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
         return false;
     }
     m_folder = GetDlgItemAs<CPathEdit>(this, IDC_CHECK_FOLDER);
-    m_list = GetDlgItemAs<QTreeView>(this, IDC_CHECK_LIST);
+    m_list = GetDlgItemAs<CCheckListView>(this, IDC_CHECK_LIST);
     m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
-    m_start = GetDlgItemAs<QPushButton>(this, IDC_CHECK_START);
-    m_stop = GetDlgItemAs<QPushButton>(this, IDC_CHECK_STOP);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
+                      GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_STOP));
+    m_settings.AddName("data_dir", m_folder);
+    m_settings.AddCheck("missing_only", m_missingOnly);
+    m_settings.AddQuestion("extract_warn", &m_extract);
+    m_settings.AddQuestion("loose_warn", &m_openLoose);
     m_list->setModel(m_rows.get());
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    QHeaderView* header = m_list->header();
-    header->setStretchLastSection(true);
-    header->setSectionResizeMode(CCheckListModel::ColIndex, QHeaderView::ResizeToContents);
-    header->resizeSection(CCheckListModel::ColModel, 150);
-    header->resizeSection(CCheckListModel::ColPath, 170);
     const std::pair<int, void (CCheckPage::*)()> handlers[] = {
         {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
         {IDC_CHECK_START, &CCheckPage::OnStart},
@@ -117,6 +107,11 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     }
     constexpr ButtonName kButtonNames[] = {{IDC_CHECK_BROWSE, "Choose the Data folder"}};
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_CHECK_START, "Look up every texture path of the Data folder's models"},
+        {IDC_CHECK_STOP, "Stop the check at the next model"},
+    };
+    DescribeButtons(kButtonWords);
     m_folder->setAccessibleName(QStringLiteral("Data folder"));
     m_list->setAccessibleName(QStringLiteral("Texture paths"));
     // Double-click and Enter alike.
@@ -128,42 +123,18 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
 }
 
 void CCheckPage::LoadSettings(HKEY key) {
-    HKEY own = nullptr;
-    if (RegCreateKeyA(key, kSettingsKey, &own) == ERROR_SUCCESS) {
-        std::string text;
-        if (QueryString(own, kFolderValue, text)) {
-            m_folder->SetBytes(text);
-        }
-        if (uint32_t number = 0; QueryDword(own, kMissingOnlyValue, number)) {
-            m_missingOnly->setChecked(number != 0);
-        }
-        RegCloseKey(own);
-    }
+    CPage::LoadSettings(key);
     if (m_folder->text().isEmpty()) {
-        m_folder->setText(ToolApp()->GetGameDataPath());
+        m_folder->setText(GetGameDataPath());
     }
-}
-
-void CCheckPage::SaveSettings(HKEY key) {
-    HKEY own = nullptr;
-    if (RegCreateKeyA(key, kSettingsKey, &own) != ERROR_SUCCESS) {
-        return;
-    }
-    SetString(own, kFolderValue, m_folder->Bytes());
-    SetDword(own, kMissingOnlyValue, m_missingOnly->isChecked() ? 1 : 0);
-    RegCloseKey(own);
 }
 
 void CCheckPage::OnBrowse() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_folder->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select the Data folder.")) {
-        m_folder->SetBytes(folder.data());
-    }
+    PickFolderInto(this, *m_folder, "Select the Data folder.");
 }
 
 void CCheckPage::OnStop() {
-    ToolApp()->m_bStopRequested = true;
+    ToolApp()->Stop().Request();
 }
 
 void CCheckPage::OnStart() {
@@ -178,36 +149,34 @@ void CCheckPage::OnStart() {
     }
     emit SaveSettingsRequested();
     m_rows->Clear();
-    m_start->setEnabled(false);
-    m_stop->setEnabled(true);
-    m_stop->setFocus();
-    m_bar->setRange(0, 0);
-    m_bar->setValue(0);
+    m_controls.Begin();
+    CRunControls::StartCount(m_bar);
     CRowCollector collector;
     CheckOptions options;
-    options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
+    options.jobs = DefaultBatchJobs();
     CheckSummary summary;
-    run.Execute(
+    // Written by the run's thread, read once the run has returned.
+    Failure failure;
+    const RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver&) {
-            return RunTextureCheck(folder, options, &progress, &collector, summary);
+            return RunTextureCheck(folder, options, &progress, &collector, summary, &failure);
         },
         [&](const RunReport& report) {
             ShowProgress(report);
             m_rows->Append(collector.Take());
         });
-    m_start->setEnabled(true);
-    m_stop->setEnabled(false);
-    m_start->setFocus();
+    m_controls.End();
+    if (result == RunFailed) {
+        CPageRun::LogFailureReason(failure.Text());
+    }
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
 }
 
 void CCheckPage::ShowProgress(const RunReport& report) {
-    if (m_bar->maximum() != report.total) {
-        m_bar->setRange(0, report.total);
-    }
     // The check reports (k, n, 1.0) once model k is done.
-    m_bar->setValue(report.current + (report.fraction >= 1.0f ? 1 : 0));
+    CRunControls::ShowCount(m_bar, report.current + (report.fraction >= 1.0f ? 1 : 0),
+                            report.total);
 }
 
 bool CCheckPage::PreTranslateMessage(QEvent* event) {
@@ -223,7 +192,7 @@ bool CCheckPage::PreTranslateMessage(QEvent* event) {
 
 void CCheckPage::OnActivated(const QModelIndex& index) {
     const CCheckListModel::Row* row = m_rows->Shown(index.row());
-    if (row == nullptr || ToolApp()->IsRunning()) {
+    if (row == nullptr || ToolApp()->Runs().IsRunning()) {
         return;
     }
     const std::string folder = m_folder->Bytes();
@@ -232,32 +201,29 @@ void CCheckPage::OnActivated(const QModelIndex& index) {
         emit OpenModelRequested(JoinPath(folder, model.name));
         return;
     }
-    const std::string loose = LoosePathOf(folder, model.archivedAs);
-    if (loose.empty()) {
+    const std::string archivedPath = LoosePathOf(folder, model.archivedAs);
+    if (archivedPath.empty()) {
         LogPrintf("The archived name \"%s\" leads outside the Data folder: not extracted.\n",
                   model.archivedAs.c_str());
         return;
     }
+    // Looked up as the game looks it up: a loose file in any case is the model's loose file,
+    // and a new one goes into the folders that exist, as they are spelled.
+    const std::string loose = CaseFoldedPath(folder, archivedPath);
     struct stat info {};
     if (::lstat(loose.c_str(), &info) == 0) {
         // Never written over: the loose file is the one the game takes when it is newer.
-        CConfirmDlg box(QStringLiteral("Check"),
-                        QStringLiteral("The model exists as a loose file already:\r\n") +
-                            QFile::decodeName(loose.c_str()) +
-                            QStringLiteral("\r\n\r\nOpen that file?"),
-                        this, MB_YESNO, false);
-        if (box.DoModal() == IDYES) {
+        if (m_openLoose.Ask(this, QStringLiteral("Check"),
+                            QStringLiteral("The model exists as a loose file already:\r\n") +
+                                NameText(loose) + QStringLiteral("\r\n\r\nOpen that file?"))) {
             emit OpenModelRequested(loose);
         }
         return;
     }
-    CConfirmDlg box(QStringLiteral("Check"),
-                    QStringLiteral("The model is inside ") +
-                        QFile::decodeName(model.archive.c_str()) +
-                        QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
-                        QFile::decodeName(loose.c_str()) + QStringLiteral(" and open it?"),
-                    this, MB_YESNO, false);
-    if (box.DoModal() != IDYES) {
+    if (!m_extract.Ask(this, QStringLiteral("Check"),
+                       QStringLiteral("The model is inside ") + NameText(model.archive) +
+                           QStringLiteral(" and cannot be rewritten there.\r\n\r\nExtract it to ") +
+                           NameText(loose) + QStringLiteral(" and open it?"))) {
         return;
     }
     if (ExtractArchivedFile(JoinPath(folder, model.archive), model.archivedAs, loose)) {

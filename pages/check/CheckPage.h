@@ -1,7 +1,10 @@
 #pragma once
 
+#include "CheckListView.h"
 #include "Page.h"
+#include "Question.h"
 #include "Registry.h"
+#include "RunControls.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,7 @@ class QAbstractButton;
 class QModelIndex;
 class QProgressBar;
 class QPushButton;
+
 class QTreeView;
 struct RunReport;
 
@@ -28,10 +32,11 @@ public:
     ~CCheckPage() override;
 
     bool Create(int templateId, QWidget* parent) override;
-    // The folder ("data_dir", default: the game's Data folder) and "Missing only"
-    // ("missing_only") under the subkey "check".
+    // The folder ("data_dir", default: the game's Data folder), "Missing only"
+    // ("missing_only") and the questions before extracting a model ("extract_warn") and before
+    // opening the loose file an archived model has already ("loose_warn"), under the subkey
+    // "check".
     void LoadSettings(reg::HKEY key) override;
-    void SaveSettings(reg::HKEY key) override;
 
     void OnBrowse();
     void OnStart();
@@ -41,21 +46,20 @@ public:
     // Escape go nowhere, as on every page.
     bool PreTranslateMessage(QEvent* event) override;
 
-    // The threads that read the models; 0, the default, takes the folder batch's default.
-    void SetJobs(int jobs) { m_nJobs = jobs; }
-    const CCheckListModel& Rows() const { return *m_rows; }
     QTreeView* List() const { return m_list; }
 
 private:
+    friend struct PageAccess; // the window tests' view of the questions
+
     void ShowProgress(const RunReport& report);
 
     CPathEdit* m_folder = nullptr;
-    QTreeView* m_list = nullptr;
+    CCheckListView* m_list = nullptr;
     QAbstractButton* m_missingOnly = nullptr;
     QProgressBar* m_bar = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_stop = nullptr;
+    CRunControls m_controls;
+    CQuestion m_extract;
+    CQuestion m_openLoose;
     // Engine types stay out of this header, which moc reads.
     std::unique_ptr<CCheckListModel> m_rows;
-    int m_nJobs = 0;
 };

@@ -1,21 +1,19 @@
 #include "MultiPage.h"
 
-#include "BrowseForFolder.h"
 #include "ByteOrder.h"
-#include "ConfirmDlg.h"
 #include "FileIo.h"
 #include "FolderBatch.h"
 #include "Log.h"
 #include "NewTexturePath.h"
 #include "PageRun.h"
 #include "PathEdit.h"
-#include "RegValues.h"
+#include "PathPicker.h"
+#include "PathServices.h"
 #include "ReplacementRule.h"
 #include "RuleListCtrl.h"
+#include "TextBytes.h"
 #include "ToolApp.h"
 
-#include <QCheckBox>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,34 +51,6 @@ constexpr LayoutAnchor kAnchors[] = {
 // The placeholder texts of a new row: they keep it out of every run until replaced.
 constexpr char kInvalidText[] = "<invalid>";
 constexpr int kContentRange = 1000;
-// Room for the longest folder path the system takes.
-constexpr uint32_t kFolderBufferSize = 4096;
-
-// The page's values under the settings key, read and written by LoadSettings and SaveSettings
-// alone.
-enum class SettingKind {
-    FolderText, // REG_SZ, the text of the edit with controlId, its NUL stored
-    Flag,       // REG_DWORD, the flag member
-    CheckState, // REG_DWORD, the check state of the box with controlId
-};
-
-struct SettingValue {
-    const char* name;
-    SettingKind kind;
-    int controlId;
-    uint32_t CMultiPage::*flag;
-};
-
-constexpr SettingValue kSettings[] = {
-    {"src_dir", SettingKind::FolderText, IDC_MULTI_SOURCE, nullptr},
-    {"dst_dir", SettingKind::FolderText, IDC_MULTI_DEST, nullptr},
-    {"sd_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnSameDir},
-    {"dc_warn", SettingKind::Flag, 0, &CMultiPage::m_bWarnCreateDir},
-    {"mcpop", SettingKind::Flag, 0, &CMultiPage::m_bCompletePopup},
-    {"onlymod", SettingKind::CheckState, IDC_MULTI_ONLYMOD, nullptr},
-    {"recurse", SettingKind::CheckState, IDC_MULTI_RECURSE, nullptr},
-    {"nocase", SettingKind::CheckState, IDC_MULTI_NOCASE, nullptr},
-};
 
 // The subkey with one rule record per row, named by the row's index in decimal.
 constexpr char kPatternsKey[] = "patterns";
@@ -102,14 +72,13 @@ bool ReadWord(const std::vector<BYTE>& data, uint32_t& word) {
 }
 
 std::vector<BYTE> MakeRuleRecord(const RuleRow& row) {
-    const uint32_t flags =
-        (static_cast<uint32_t>(ParseRuleLocation(row.location.toLatin1().toStdString()))
-         << kRecordLocationShift) |
-        (row.checked ? kRecordTicked : 0);
+    const uint32_t flags = (static_cast<uint32_t>(ParseRuleLocation(TextureBytes(row.location)))
+                            << kRecordLocationShift) |
+                           (row.checked ? kRecordTicked : 0);
     std::vector<BYTE> record(4);
     StoreLe32(record.data(), flags);
     for (const QString* text : {&row.pattern, &row.replacement}) {
-        const QByteArray bytes = text->toLatin1();
+        const std::string bytes = TextureBytes(*text);
         record.insert(record.end(), bytes.begin(), bytes.end());
         record.push_back(0);
     }
@@ -130,11 +99,11 @@ bool ParseRuleRecord(const std::vector<BYTE>& record, RuleRow& row) {
         while (end < record.size() && record[end] != 0) {
             ++end;
         }
-        *text = QString::fromLatin1(reinterpret_cast<const char*>(record.data()) + pos,
-                                    static_cast<qsizetype>(end - pos));
+        *text = TextureText(
+            std::string_view(reinterpret_cast<const char*>(record.data()) + pos, end - pos));
         pos = end < record.size() ? end + 1 : end;
     }
-    row.location = QString::fromLatin1(RuleLocationText(
+    row.location = WordsText(RuleLocationText(
         static_cast<int32_t>((flags >> kRecordLocationShift) & kRecordLocationMask)));
     row.checked = (flags & kRecordTicked) != 0;
     return true;
@@ -201,10 +170,18 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
     m_noCase = GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_NOCASE);
     m_fileBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_FILE_PROGRESS);
     m_contentBar = GetDlgItemAs<QProgressBar>(this, IDC_MULTI_CONTENT_PROGRESS);
-    m_start = GetDlgItemAs<QPushButton>(this, IDC_MULTI_START);
-    m_preview = GetDlgItemAs<QPushButton>(this, IDC_MULTI_PREVIEW);
-    m_stop = GetDlgItemAs<QPushButton>(this, IDC_MULTI_STOP);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_START),
+                       GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_PREVIEW)},
+                      GetDlgItemAs<QAbstractButton>(this, IDC_MULTI_STOP));
     m_remove = GetDlgItemAs<QPushButton>(this, IDC_MULTI_REMOVE);
+    m_settings.AddName("src_dir", m_source);
+    m_settings.AddName("dst_dir", m_dest);
+    m_settings.AddQuestion("sd_warn", &m_sameFolder);
+    m_settings.AddQuestion("dc_warn", &m_createFolder);
+    m_settings.AddQuestion("mcpop", &m_completion);
+    m_settings.AddCheck("onlymod", m_onlyModified);
+    m_settings.AddCheck("recurse", m_recurse);
+    m_settings.AddCheck("nocase", m_noCase);
     const std::pair<int, void (CMultiPage::*)()> handlers[] = {
         {IDC_MULTI_SOURCE_BROWSE, &CMultiPage::OnBrowseSource},
         {IDC_MULTI_DEST_BROWSE, &CMultiPage::OnBrowseDest},
@@ -226,6 +203,12 @@ bool CMultiPage::Create(int templateId, QWidget* parent) {
         {IDC_MULTI_REMOVE, "Remove the selected rule"},
     };
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_MULTI_START, "Rewrite the models into the destination folder"},
+        {IDC_MULTI_PREVIEW, "Show what a run would do, writing nothing"},
+        {IDC_MULTI_STOP, "Stop the run; the models written so far stay written"},
+    };
+    DescribeButtons(kButtonWords);
     // Every change of the list decides anew whether "-" has a row to delete.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMultiPage::UpdateRemoveButton);
@@ -242,33 +225,13 @@ void CMultiPage::UpdateRemoveButton() {
 }
 
 void CMultiPage::LoadSettings(HKEY key) {
-    for (const SettingValue& value : kSettings) {
-        std::string text;
-        uint32_t number = 0;
-        switch (value.kind) {
-        case SettingKind::FolderText:
-            if (QueryString(key, value.name, text)) {
-                GetDlgItemAs<CPathEdit>(this, value.controlId)->SetBytes(text);
-            }
-            break;
-        case SettingKind::Flag:
-            if (QueryDword(key, value.name, number)) {
-                this->*value.flag = number;
-            }
-            break;
-        case SettingKind::CheckState:
-            if (QueryDword(key, value.name, number)) {
-                GetDlgItemAs<QAbstractButton>(this, value.controlId)->setChecked(number != 0);
-            }
-            break;
-        }
-    }
+    CPage::LoadSettings(key);
     HKEY patterns = nullptr;
     if (RegCreateKeyA(key, kPatternsKey, &patterns) == ERROR_SUCCESS) {
         LoadRuleRecords(patterns, m_rules->Model());
         RegCloseKey(patterns);
     }
-    const QString gameData = ToolApp()->GetGameDataPath();
+    const QString gameData = GetGameDataPath();
     for (CPathEdit* edit : {m_source, m_dest}) {
         if (edit->text().isEmpty()) {
             edit->setText(gameData);
@@ -277,20 +240,7 @@ void CMultiPage::LoadSettings(HKEY key) {
 }
 
 void CMultiPage::SaveSettings(HKEY key) {
-    for (const SettingValue& value : kSettings) {
-        switch (value.kind) {
-        case SettingKind::FolderText:
-            SetString(key, value.name, GetDlgItemAs<CPathEdit>(this, value.controlId)->Bytes());
-            break;
-        case SettingKind::Flag:
-            SetDword(key, value.name, this->*value.flag);
-            break;
-        case SettingKind::CheckState:
-            SetDword(key, value.name,
-                     GetDlgItemAs<QAbstractButton>(this, value.controlId)->isChecked() ? 1 : 0);
-            break;
-        }
-    }
+    CPage::SaveSettings(key);
     // The subkey is made anew, so it holds exactly one record per row.
     RegDeleteKeyA(key, kPatternsKey);
     HKEY patterns = nullptr;
@@ -307,19 +257,11 @@ void CMultiPage::SaveSettings(HKEY key) {
 }
 
 void CMultiPage::OnBrowseSource() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_source->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select source directory.")) {
-        m_source->setText(QFile::decodeName(folder.data()));
-    }
+    PickFolderInto(this, *m_source, "Select source directory.");
 }
 
 void CMultiPage::OnBrowseDest() {
-    std::vector<char> folder(kFolderBufferSize);
-    if (BrowseForFolder(this, m_dest->Bytes().c_str(), folder.data(), kFolderBufferSize,
-                        "Select destination directory.")) {
-        m_dest->setText(QFile::decodeName(folder.data()));
-    }
+    PickFolderInto(this, *m_dest, "Select destination directory.");
 }
 
 void CMultiPage::OnSwapFolders() {
@@ -330,9 +272,8 @@ void CMultiPage::OnSwapFolders() {
 }
 
 void CMultiPage::OnAddRule() {
-    m_rules->Model().AppendRow(RuleRow{QString::fromLatin1(kInvalidText),
-                                       QString::fromLatin1(kInvalidText),
-                                       QString::fromLatin1(RuleLocationText(Anywhere)), true});
+    m_rules->Model().AppendRow(RuleRow{WordsText(kInvalidText), WordsText(kInvalidText),
+                                       WordsText(RuleLocationText(Anywhere)), true});
 }
 
 void CMultiPage::OnRemoveRule() {
@@ -340,16 +281,7 @@ void CMultiPage::OnRemoveRule() {
 }
 
 void CMultiPage::OnStop() {
-    ToolApp()->m_bStopRequested = true;
-}
-
-bool CMultiPage::Confirm(const char* caption, const char* text, uint32_t& flag) {
-    CConfirmDlg box(QString::fromLatin1(caption), QString::fromLatin1(text), this, MB_YESNO, true);
-    if (box.DoModal() != IDYES) {
-        return false;
-    }
-    flag = box.m_bShowAgain ? 1 : 0;
-    return true;
+    ToolApp()->Stop().Request();
 }
 
 void CMultiPage::OnStart() {
@@ -366,15 +298,14 @@ std::vector<ReplacementRule> CMultiPage::CollectRules() const {
         if (!m_rules->GetCheck(row)) {
             continue;
         }
-        const std::string pattern = m_rules->GetItemText(row, 0).toLatin1().toStdString();
-        const std::string replacement = m_rules->GetItemText(row, 1).toLatin1().toStdString();
+        const std::string pattern = TextureBytes(m_rules->GetItemText(row, 0));
+        const std::string replacement = TextureBytes(m_rules->GetItemText(row, 1));
         if (pattern.empty() || replacement.empty() || pattern == kInvalidText ||
             replacement == kInvalidText) {
             continue;
         }
-        ReplacementRule rule{
-            pattern, replacement,
-            ParseRuleLocation(m_rules->GetItemText(row, 2).toLatin1().toStdString())};
+        ReplacementRule rule{pattern, replacement,
+                             ParseRuleLocation(TextureBytes(m_rules->GetItemText(row, 2)))};
         rule.ignoreCase = m_noCase->isChecked();
         rules.push_back(std::move(rule));
     }
@@ -403,20 +334,26 @@ void CMultiPage::Run(bool preview) {
     }
     const std::string source = m_source->Bytes();
     const std::string dest = m_dest->Bytes();
-    // A preview creates nothing, so it asks nothing.
-    const auto mayCreate = [this, preview] {
-        return preview || m_bWarnCreateDir == 0 ||
-               Confirm("Tarrow", "Destination directory does not exist.\r\n\r\nCreate it?",
-                       m_bWarnCreateDir);
+    // A preview creates nothing, so it asks nothing. A No is the user's answer, no failure.
+    bool declined = false;
+    const auto mayCreate = [this, preview, &declined] {
+        declined = !preview &&
+                   !m_createFolder.Ask(
+                       this, QStringLiteral("Tarrow"),
+                       QStringLiteral("Destination directory does not exist.\r\n\r\nCreate it?"));
+        return !declined;
     };
-    if (!PrepareBatchFolders(source, dest, preview, mayCreate)) {
+    Failure prepared;
+    if (!PrepareBatchFolders(source, dest, preview, mayCreate, &prepared)) {
+        if (!declined) {
+            CPageRun::LogFailureReason(prepared.Text());
+        }
         return;
     }
-    if (!preview && m_bWarnSameDir != 0 && SameFolder(source, dest) &&
-        !Confirm("Warning!",
-                 "Source and destination directories are equal. This can result in data "
-                 "loss.\r\n\r\nDo you want to continue?",
-                 m_bWarnSameDir)) {
+    if (!preview && m_sameFolder.Value() != 0 && SameFolder(source, dest) &&
+        !m_sameFolder.Ask(this, QStringLiteral("Warning!"),
+                          QStringLiteral("Source and destination directories are equal. This can "
+                                         "result in data loss.\r\n\r\nDo you want to continue?"))) {
         return;
     }
     const std::vector<ReplacementRule> rules = CollectRules();
@@ -431,28 +368,26 @@ void CMultiPage::Run(bool preview) {
     options.dryRun = preview;
     options.jobs = m_nJobs > 0 ? m_nJobs : DefaultBatchJobs();
     options.referencePause = m_referencePause;
-    m_start->setEnabled(false);
-    m_preview->setEnabled(false);
-    m_stop->setEnabled(true);
-    m_stop->setFocus();
-    m_fileBar->setRange(0, 0);
-    m_fileBar->setValue(0);
+    m_controls.Begin();
+    CRunControls::StartCount(m_fileBar);
     m_contentBar->setValue(0);
+    // Written by the run's thread, read once the run has returned.
+    Failure failure;
     RunResult result = run.Execute(
         [&](IProgressSink& progress, IBatchObserver& observer) {
-            return RunFolderBatch(source, dest, rules, options, &progress, &observer);
+            return RunFolderBatch(source, dest, rules, options, &progress, &observer, &failure);
         },
         [this](const RunReport& report) { ShowProgress(report); });
-    m_start->setEnabled(true);
-    m_preview->setEnabled(true);
-    m_stop->setEnabled(false);
-    m_start->setFocus();
+    m_controls.End();
     // A run the engine ended early for any reason is not reported as completed.
     if (CPageRun::StopRequested()) {
         result = RunCancelled;
     }
-    if (result != RunFailed && result != RunCancelled && !preview && m_bCompletePopup != 0) {
-        m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
+    if (result == RunFailed) {
+        CPageRun::LogFailureReason(failure.Text());
+    }
+    if (result != RunFailed && result != RunCancelled && !preview) {
+        CPageRun::ShowCompletionNotice(this, m_completion);
         repaint();
     }
     m_contentBar->setValue(0);
@@ -461,9 +396,6 @@ void CMultiPage::Run(bool preview) {
 }
 
 void CMultiPage::ShowProgress(const RunReport& report) {
-    if (m_fileBar->maximum() != report.total) {
-        m_fileBar->setRange(0, report.total);
-    }
-    m_fileBar->setValue(report.filesDone);
+    CRunControls::ShowCount(m_fileBar, report.filesDone, report.total);
     m_contentBar->setValue(static_cast<int>(report.fraction * static_cast<float>(kContentRange)));
 }

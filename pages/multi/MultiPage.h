@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Page.h"
+#include "Question.h"
 #include "Registry.h"
 #include "ReplacementRule.h"
+#include "RunControls.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +26,7 @@ class CMultiPage : public CPage {
     Q_OBJECT
 
 public:
-    explicit CMultiPage(QWidget* parent = nullptr) : CPage(parent) {
+    explicit CMultiPage(QWidget* parent = nullptr) : CPage(nullptr, parent) {
         setObjectName(QStringLiteral("MultiPage"));
     }
 
@@ -50,14 +52,9 @@ public:
 
     CRuleListCtrl* RuleList() const { return m_rules; }
 
-    // Ask before a run whose folder texts are equal ("sd_warn").
-    uint32_t m_bWarnSameDir = 1;
-    // Ask before creating a missing destination folder ("dc_warn").
-    uint32_t m_bWarnCreateDir = 1;
-    // Show the completion box after a run that was not stopped ("mcpop").
-    uint32_t m_bCompletePopup = 1;
-
 private:
+    friend struct PageAccess; // the window tests' view of the questions
+
     void UpdateRemoveButton();
     void Run(bool preview);
     // The checked, complete rows as rules, as the run takes them.
@@ -65,9 +62,6 @@ private:
     // Whether the two folder texts name the same folder, whatever their spelling.
     bool SameFolder(const std::string& source, const std::string& dest) const;
     void ShowProgress(const RunReport& report);
-    // False when a confirmation was answered otherwise than Yes; flag takes the box's answer
-    // to "Do not show again." after a Yes.
-    bool Confirm(const char* caption, const char* text, uint32_t& flag);
 
     CPathEdit* m_source = nullptr;
     CPathEdit* m_dest = nullptr;
@@ -77,10 +71,14 @@ private:
     QAbstractButton* m_noCase = nullptr;
     QProgressBar* m_fileBar = nullptr;
     QProgressBar* m_contentBar = nullptr;
-    QPushButton* m_start = nullptr;
-    QPushButton* m_stop = nullptr;
-    QPushButton* m_preview = nullptr;
     QPushButton* m_remove = nullptr;
+    CRunControls m_controls;
+    // Before a run whose folder texts name the same folder ("sd_warn").
+    CQuestion m_sameFolder;
+    // Before creating a missing destination folder ("dc_warn").
+    CQuestion m_createFolder;
+    // After a run that was neither stopped nor a preview ("mcpop").
+    CQuestion m_completion;
     std::chrono::milliseconds m_referencePause{1};
     int m_nJobs = 0;
 };

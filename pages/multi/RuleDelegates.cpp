@@ -1,7 +1,7 @@
 #include "RuleDelegates.h"
 
 #include "ControlIds.h"
-#include "RuleListCtrl.h"
+#include "InPlaceListView.h"
 #include "RuleListModel.h"
 
 #include <QAbstractItemView>
@@ -26,7 +26,7 @@ public:
 
 } // namespace
 
-CRuleTextDelegate::CRuleTextDelegate(CRuleListCtrl* list)
+CRuleTextDelegate::CRuleTextDelegate(CInPlaceListView* list)
     : CInPlaceEditDelegate(list, QStringLiteral("Rule text")), m_pList(list) {}
 
 void CRuleTextDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -41,7 +41,7 @@ void CRuleTextDelegate::updateEditorGeometry(QWidget* editor, const QStyleOption
     editor->setGeometry(left, option.rect.top(), width, option.rect.height());
 }
 
-CRuleLocationDelegate::CRuleLocationDelegate(CRuleListCtrl* list)
+CRuleLocationDelegate::CRuleLocationDelegate(QTableView* list)
     : QStyledItemDelegate(list), m_pList(list) {}
 
 QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -56,7 +56,7 @@ QWidget* CRuleLocationDelegate::createEditor(QWidget* parent, const QStyleOption
     combo->setEditable(false);
     combo->addItems(
         {QStringLiteral("Anywhere"), QStringLiteral("Beginning"), QStringLiteral("End")});
-    m_pList->EditorOpened(combo);
+    emit EditorMade(combo);
     return combo;
 }
 

@@ -3,8 +3,10 @@
 #include "InPlaceEditDelegate.h"
 
 #include <QStyledItemDelegate>
+#include <QTableView>
 
-class CRuleListCtrl;
+class CInPlaceListView;
+class QComboBox;
 
 // The in-place text editor of the Pattern and Replacement cells: a one-line edit (control id
 // IDC_INPLACE_EDIT) that takes only text the rule model can store.
@@ -12,13 +14,13 @@ class CRuleTextDelegate : public CInPlaceEditDelegate {
     Q_OBJECT
 
 public:
-    explicit CRuleTextDelegate(CRuleListCtrl* list);
+    explicit CRuleTextDelegate(CInPlaceListView* list);
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
 private:
-    CRuleListCtrl* m_pList;
+    CInPlaceListView* m_pList;
 };
 
 // The in-place Location chooser: a drop-down list (control id IDC_INPLACE_COMBO) with the
@@ -27,7 +29,7 @@ class CRuleLocationDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    explicit CRuleLocationDelegate(CRuleListCtrl* list);
+    explicit CRuleLocationDelegate(QTableView* list);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -37,10 +39,14 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+signals:
+    // A drop-down was made for a cell, before it is shown.
+    void EditorMade(QComboBox* combo) const;
+
 protected:
     // The focus that goes to the drop-down's open list stays within the editor.
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    CRuleListCtrl* m_pList;
+    QTableView* m_pList;
 };

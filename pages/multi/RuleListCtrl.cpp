@@ -1,13 +1,17 @@
 #include "RuleListCtrl.h"
 
+#include "CellToolTip.h"
 #include "RuleDelegates.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <utility>
@@ -18,7 +22,10 @@ CRuleListCtrl::CRuleListCtrl(QWidget* parent) : CInPlaceListView(parent), m_mode
     auto* text = new CRuleTextDelegate(this);
     setItemDelegateForColumn(CRuleListModel::ColPattern, text);
     setItemDelegateForColumn(CRuleListModel::ColReplacement, text);
-    setItemDelegateForColumn(CRuleListModel::ColLocation, new CRuleLocationDelegate(this));
+    auto* location = new CRuleLocationDelegate(this);
+    connect(location, &CRuleLocationDelegate::EditorMade, this,
+            qOverload<QComboBox*>(&CRuleListCtrl::EditorOpened));
+    setItemDelegateForColumn(CRuleListModel::ColLocation, location);
 }
 
 bool CRuleListCtrl::GetCheck(int row) const {
@@ -37,6 +44,10 @@ bool CRuleListCtrl::DeleteItem(int row) {
     // The view would select the row that took the deleted one's place.
     clearSelection();
     return true;
+}
+
+QComboBox* CRuleListCtrl::DropDown() const {
+    return m_combo;
 }
 
 QWidget* CRuleListCtrl::ChoiceEditor() const {
@@ -59,7 +70,7 @@ bool CRuleListCtrl::PreTranslateMessage(QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) {
         return CInPlaceListView::PreTranslateMessage(event);
     }
-    if (m_edit != nullptr) {
+    if (TextEditor() != nullptr) {
         // The text editor deletes a character; no row goes.
         return false;
     }
@@ -124,20 +135,44 @@ void CRuleListCtrl::OpenCell(const QModelIndex& index) {
         } else {
             m_bDropDownOnRelease = true;
         }
-    } else if (m_edit != nullptr) {
-        m_edit->setFocus();
+    } else if (QLineEdit* editor = TextEditor()) {
+        editor->setFocus();
     }
+}
+
+bool CRuleListCtrl::OnCheckBox(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsUserCheckable)) {
+        return false;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
+        .contains(point);
 }
 
 void CRuleListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     m_bInDoubleClick = true;
+    // The check box's double-click is a second click on it: the box toggled at the first and
+    // stays so, and no editor opens over the pattern.
+    m_bCheckBoxDoubleClick = OnCheckBox(event->position().toPoint());
+    if (m_bCheckBoxDoubleClick) {
+        event->accept();
+        return;
+    }
     CInPlaceListView::mouseDoubleClickEvent(event);
 }
 
 void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    // With an editor open the view would hand the release to the cell's delegate, which
-    // toggles a check box under it.
-    if (!std::exchange(m_bInDoubleClick, false) || state() != EditingState) {
+    // The view would hand the release to the cell's delegate, which toggles the check box
+    // under it: once more after a double-click on the box, under the editor a double-click
+    // opened.
+    const bool endsDoubleClick = std::exchange(m_bInDoubleClick, false);
+    const bool onCheckBox = std::exchange(m_bCheckBoxDoubleClick, false);
+    if (!endsDoubleClick || (!onCheckBox && state() != EditingState)) {
         CInPlaceListView::mouseReleaseEvent(event);
     }
     if (m_bDropDownOnRelease) {
@@ -146,6 +181,14 @@ void CRuleListCtrl::mouseReleaseEvent(QMouseEvent* event) {
             m_combo->showPopup();
         }
     }
+}
+
+bool CRuleListCtrl::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return CInPlaceListView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    return ShowCellToolTip(*this, help, CutCellText(*this, indexAt(help->pos())));
 }
 
 void CRuleListCtrl::FitColumns() {

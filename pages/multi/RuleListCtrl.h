@@ -10,7 +10,8 @@ class QComboBox;
 // The rule list of the Multi page: one row per rule with its check box, Pattern, Replacement
 // and Location, each cell edited in place. A double-click on a Pattern or Replacement cell
 // opens a one-line editor over it, one on a Location cell a drop-down list, whose choice is taken
-// at once. The list knows nothing of runs or settings.
+// at once; one on a check box toggles it once, as a click does. The list knows nothing of runs or
+// settings.
 class CRuleListCtrl : public CInPlaceListView {
     Q_OBJECT
 
@@ -33,12 +34,12 @@ public:
     // without reaching the page's or the window's buttons.
     bool PreTranslateMessage(QEvent* event) override;
 
-    // Called by the delegates for each editor they make.
+    // Takes each editor the delegates make.
     using CInPlaceListView::EditorOpened;
     void EditorOpened(QComboBox* combo);
 
     // The open drop-down, null when none (at most one editor is open).
-    QPointer<QComboBox> m_combo;
+    QComboBox* DropDown() const;
 
 protected:
     void OpenCell(const QModelIndex& index) override;
@@ -51,14 +52,23 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The release that ends a double-click is no click of its own: the check box toggled at
-    // the double-click's first click and does not toggle back under the editor it opened.
+    // the double-click's first click and does not toggle back, on the box or under the
+    // editor the double-click opened.
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A cell that cuts its text off shows it whole as its tool tip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // Whether point lies on a row's check box.
+    bool OnCheckBox(const QPoint& point) const;
+
     CRuleListModel m_model;
+    QPointer<QComboBox> m_combo;
     // The drop-down opened by a double-click shows its list at the button's release.
     bool m_bDropDownOnRelease = false;
-    // Between a double-click and the release of its button.
+    // Between a double-click and the release of its button; the double-click was on a check
+    // box.
     bool m_bInDoubleClick = false;
+    bool m_bCheckBoxDoubleClick = false;
 };

@@ -1,6 +1,6 @@
 #include "RuleListModel.h"
 
-#include "InPlaceEdit.h"
+#include "TextBytes.h"
 
 int CRuleListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -75,8 +75,8 @@ bool CRuleListModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 bool CRuleListModel::AppendRow(const RuleRow& row) {
-    if (!CLatin1Validator::IsLatin1(row.pattern) || !CLatin1Validator::IsLatin1(row.replacement) ||
-        !CLatin1Validator::IsLatin1(row.location)) {
+    if (!IsTextureText(row.pattern) || !IsTextureText(row.replacement) ||
+        !IsTextureText(row.location)) {
         return false;
     }
     const int at = rowCount();
@@ -88,7 +88,7 @@ bool CRuleListModel::AppendRow(const RuleRow& row) {
 
 bool CRuleListModel::SetText(int row, int column, const QString& text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount ||
-        !CLatin1Validator::IsLatin1(text)) {
+        !IsTextureText(text)) {
         return false;
     }
     RuleRow& target = m_rows[static_cast<size_t>(row)];

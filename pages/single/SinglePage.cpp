@@ -1,19 +1,19 @@
 #include "SinglePage.h"
 
-#include "FileDialogFilter.h"
 #include "InPlaceEdit.h"
 #include "Log.h"
 #include "NewTexturePath.h"
 #include "NifRewriter.h"
 #include "PageRun.h"
 #include "PathEdit.h"
-#include "RegValues.h"
+#include "PathPicker.h"
+#include "PathServices.h"
+#include "PathTests.h"
 #include "RunEnd.h"
+#include "TextBytes.h"
 #include "TextureListCtrl.h"
 #include "ToolApp.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -39,44 +39,9 @@ constexpr LayoutAnchor kAnchors[] = {
 constexpr const char* kNifFilter = "Nif Files (*.nif)|*.nif|All Files (*.*)|*.*|";
 constexpr int kProgressRange = 1000;
 
-// How a value's bytes become the text of its edit: file names in the local 8-bit encoding,
-// texture path text as Latin-1; the flag is a 32-bit number.
-enum class ValueKind { FileName, TextureText, Flag };
-
-// The page's settings, in the order they are loaded and saved.
-struct PageValue {
-    const char* name;
-    ValueKind kind;
-    CPathEdit* CSinglePage::*edit; // null for the flag
-};
-
-constexpr PageValue kValues[] = {
-    {"srcfile", ValueKind::FileName, &CSinglePage::m_editSource},
-    {"dstfile", ValueKind::FileName, &CSinglePage::m_editDest},
-    {"prfx", ValueKind::TextureText, &CSinglePage::m_editPrefix},
-    {"scpop", ValueKind::Flag, nullptr},
-};
-
-// A file picker starts at the named file, or in the game's data folder when none is named.
-void StartAt(QFileDialog& dialog, const QString& file) {
-    if (!file.isEmpty()) {
-        dialog.selectFile(file);
-    } else if (const QString data = ToolApp()->GetGameDataPath(); !data.isEmpty()) {
-        dialog.setDirectory(data);
-    }
-}
-
-// The engine's failure lines name the file but not always the cause: the pane adds the reason
-// that the command line prints on standard error. The reason is kept by the run's thread.
-void LogFailureReason(const std::string& reason) {
-    if (!reason.empty()) {
-        LogPrintf("%s\n", reason.c_str());
-    }
-}
-
 } // namespace
 
-CSinglePage::CSinglePage(QWidget* parent) : CPage(parent) {
+CSinglePage::CSinglePage(QWidget* parent) : CPage(nullptr, parent) {
     setObjectName(QStringLiteral("SinglePage"));
 }
 
@@ -103,6 +68,13 @@ void CSinglePage::OnInitDialog() {
     m_editDest = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_DEST);
     m_editPrefix = GetDlgItemAs<CPathEdit>(this, IDC_SINGLE_PREFIX);
     m_progress->setRange(0, kProgressRange);
+    m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_SINGLE_REPLACE),
+                       GetDlgItemAs<QAbstractButton>(this, IDC_SINGLE_SOURCE_BROWSE)},
+                      nullptr);
+    m_settings.AddName("srcfile", m_editSource);
+    m_settings.AddName("dstfile", m_editDest);
+    m_settings.AddTextureText("prfx", m_editPrefix);
+    m_settings.AddQuestion("scpop", &m_completion);
     m_editSource->setAccessibleName(QStringLiteral("Source file"));
     m_editDest->setAccessibleName(QStringLiteral("Destination file"));
     m_editPrefix->setAccessibleName(QStringLiteral("Prefix"));
@@ -111,6 +83,10 @@ void CSinglePage::OnInitDialog() {
         {IDC_SINGLE_DEST_BROWSE, "Choose the destination file"},
     };
     NameButtons(kButtonNames);
+    constexpr ButtonName kButtonWords[] = {
+        {IDC_SINGLE_REPLACE, "Write the destination file with the listed paths"},
+    };
+    DescribeButtons(kButtonWords);
     // The prefix becomes part of texture paths, which are Latin-1.
     m_editPrefix->setValidator(new CLatin1Validator(m_editPrefix));
 
@@ -127,40 +103,23 @@ void CSinglePage::OnInitDialog() {
 }
 
 void CSinglePage::OnBrowseSource() {
-    // Picking a source lists it; while a run goes on nothing happens.
-    if (ToolApp()->IsRunning()) {
+    // A picked source is listed; the button is off while a run goes on.
+    const QString path = PickFile(this, "SourceFileDialog", FileDialogMode::Open, kNifFilter,
+                                  m_editSource->text(), GetGameDataPath());
+    if (path.isEmpty()) {
         return;
     }
-    const QString text = m_editSource->text();
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SourceFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The file need not exist.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    StartAt(dialog, text);
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
-    const QString path = dialog.selectedFiles().value(0);
     m_editSource->setText(path);
     m_editDest->setText(path);
     LoadTextureList();
 }
 
 void CSinglePage::OnBrowseDest() {
-    const QString source = m_editSource->text();
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("DestFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Choosing an existing file asks before it is overwritten.
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kNifFilter));
-    StartAt(dialog, source);
-    if (dialog.exec() == QDialog::Accepted) {
-        m_editDest->setText(dialog.selectedFiles().value(0));
+    const QString path = PickFile(this, "DestFileDialog", FileDialogMode::Save, kNifFilter,
+                                  m_editSource->text(), GetGameDataPath());
+    if (!path.isEmpty()) {
+        m_editDest->setText(path);
     }
 }
 
@@ -177,7 +136,7 @@ void CSinglePage::OpenModel(const std::string& path) {
 }
 
 void CSinglePage::OnPrefixChange() {
-    m_list->m_strPrefix = m_editPrefix->text();
+    m_list->SetPrefix(m_editPrefix->text());
 }
 
 void CSinglePage::ClearTextures() {
@@ -216,15 +175,14 @@ bool CSinglePage::LoadTextureList() {
         // The bar stays where the run stopped. Entries found before a failure or a stop have
         // no rows, so they are not kept.
         m_textures.clear();
-        LogFailureReason(reason);
+        CPageRun::LogFailureReason(reason);
         return false;
     }
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(m_textures.size()));
     m_sourceLengths.reserve(m_textures.size());
     for (const TextureRef& entry : m_textures) {
-        rows.append(
-            QString::fromLatin1(entry.path.data(), static_cast<qsizetype>(entry.path.size())));
+        rows.append(TextureText(entry.path));
         m_sourceLengths.push_back(static_cast<uint32_t>(entry.path.size()));
     }
     m_list->SetTextures(std::move(rows));
@@ -270,7 +228,7 @@ void CSinglePage::OnReplace() {
     // Every new path is checked before the table takes any; a path kept as listed is the file's.
     std::vector<std::string> paths(m_textures.size());
     for (size_t i = 0; i < m_textures.size(); ++i) {
-        paths[i] = m_list->GetItemText(static_cast<int>(i)).toLatin1().toStdString();
+        paths[i] = TextureBytes(m_list->GetItemText(static_cast<int>(i)));
         if (paths[i] != m_textures[i].path &&
             !CheckNewTexturePath("The new path of entry " + std::to_string(i), paths[i])) {
             return;
@@ -300,18 +258,15 @@ void CSinglePage::OnReplace() {
             FollowWrittenSource(source, destination);
         }
         for (const auto& [row, old] : replaced) {
-            m_list->Model().NoteReplaced(
-                row, QString::fromLatin1(old.data(), static_cast<qsizetype>(old.size())));
+            m_list->Model().NoteReplaced(row, TextureText(old));
         }
-        if (m_bCompletePopup != 0) {
-            m_bCompletePopup = CPageRun::ShowCompletionNotice(this) ? 1 : 0;
-            if (QWidget* parent = parentWidget()) {
-                parent->repaint();
-            }
+        CPageRun::ShowCompletionNotice(this, m_completion);
+        if (QWidget* parent = parentWidget()) {
+            parent->repaint();
         }
         m_progress->setValue(0);
     } else {
-        LogFailureReason(reason);
+        CPageRun::LogFailureReason(reason);
     }
 }
 
@@ -339,46 +294,15 @@ void CSinglePage::ShowProgress(const RunReport& report) {
 }
 
 void CSinglePage::LoadSettings(HKEY key) {
-    for (const PageValue& value : kValues) {
-        if (value.kind == ValueKind::Flag) {
-            if (uint32_t flag = 0; QueryDword(key, value.name, flag)) {
-                m_bCompletePopup = static_cast<int32_t>(flag);
-            }
-            continue;
-        }
-        CPathEdit* edit = this->*value.edit;
-        if (std::string text; QueryString(key, value.name, text)) {
-            if (value.kind == ValueKind::FileName) {
-                edit->SetBytes(text);
-            } else {
-                edit->setText(
-                    QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-            }
-        }
-        if (edit == m_editSource && !edit->text().isEmpty() &&
-            CToolApp::FileExists(edit->Bytes())) {
-            // A start-up whose listing succeeded shows an empty log.
-            if (LoadTextureList()) {
-                ClearLog();
-            }
-        }
-        if (edit == m_editPrefix && edit->text().isEmpty()) {
-            edit->setText(QStringLiteral("textures\\"));
-        }
+    CPage::LoadSettings(key);
+    // A start-up whose listing succeeded shows an empty log.
+    if (!m_editSource->text().isEmpty() && platform::FileExists(m_editSource->Bytes()) &&
+        LoadTextureList()) {
+        ClearLog();
+    }
+    if (m_editPrefix->text().isEmpty()) {
+        m_editPrefix->setText(QStringLiteral("textures\\"));
     }
     update();
     repaint();
-}
-
-void CSinglePage::SaveSettings(HKEY key) {
-    for (const PageValue& value : kValues) {
-        if (value.kind == ValueKind::Flag) {
-            SetDword(key, value.name, static_cast<uint32_t>(m_bCompletePopup));
-            continue;
-        }
-        const CPathEdit* edit = this->*value.edit;
-        SetString(key, value.name,
-                  value.kind == ValueKind::FileName ? edit->Bytes()
-                                                    : edit->text().toLatin1().toStdString());
-    }
 }

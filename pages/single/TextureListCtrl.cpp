@@ -1,16 +1,15 @@
 #include "TextureListCtrl.h"
 
-#include "FileDialogFilter.h"
+#include "CellToolTip.h"
 #include "InPlaceEditDelegate.h"
 #include "Log.h"
 #include "NewTexturePath.h"
+#include "PathPicker.h"
+#include "TextBytes.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -100,32 +99,25 @@ QModelIndex CTextureListCtrl::KeyboardCell(const QModelIndex& current) const {
 
 void CTextureListCtrl::OpenEditor(const QModelIndex& index) {
     edit(index);
-    if (m_edit != nullptr) {
-        m_edit->setFocus();
-        m_edit->show();
+    if (QLineEdit* editor = TextEditor()) {
+        editor->setFocus();
+        editor->show();
     }
 }
 
 void CTextureListCtrl::PickImageFile(int row) {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ImageFileDialog"));
-    // Qt's own dialog matches the patterns without regard to case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(FileDialogFilters(kImageFilter));
-    if (dialog.exec() == QDialog::Accepted) {
+    const QString path =
+        PickFile(this, "ImageFileDialog", FileDialogMode::Open, kImageFilter, QString());
+    if (!path.isEmpty()) {
         // Only the name counts; the folders it lay in are dropped.
-        const QString path = dialog.selectedFiles().value(0);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         // The name is the system's (UTF-8), so it is checked, and shown, as a name.
-        const QByteArray nameBytes = QFile::encodeName(name);
+        const std::string nameBytes = NameBytes(name);
         const std::string nameProblem =
-            NewTexturePathProblem("The name of the image file \"" + nameBytes.toStdString() + "\"",
-                                  nameBytes.toStdString());
+            NewTexturePathProblem("The name of the image file \"" + nameBytes + "\"", nameBytes);
         if (!nameProblem.empty()) {
             LogPrintf("%s!\n", nameProblem.c_str());
-        } else if (CheckNewTexturePath("The prefix", m_strPrefix.toLatin1().toStdString())) {
+        } else if (CheckNewTexturePath("The prefix", TextureBytes(m_strPrefix))) {
             SetItemText(row, m_strPrefix + name);
         }
     }
@@ -137,11 +129,8 @@ QString CTextureListCtrl::CellToolTip(const QModelIndex& index) const {
         return {};
     }
     QStringList lines;
-    const QString text = index.data().toString();
-    // The delegate's margins on either side of the text.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    if (fontMetrics().horizontalAdvance(text) + margin > visualRect(index).width()) {
-        lines.append(text);
+    if (const QString cut = CutCellText(*this, index); !cut.isEmpty()) {
+        lines.append(cut);
     }
     if (const QString replaced = index.data(Qt::ToolTipRole).toString(); !replaced.isEmpty()) {
         lines.append(replaced);
@@ -154,14 +143,7 @@ bool CTextureListCtrl::viewportEvent(QEvent* event) {
         return CInPlaceListView::viewportEvent(event);
     }
     auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = indexAt(help->pos());
-    if (const QString tip = CellToolTip(index); !tip.isEmpty()) {
-        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
-    } else {
-        QToolTip::hideText();
-        event->ignore();
-    }
-    return true;
+    return ShowCellToolTip(*this, help, CellToolTip(indexAt(help->pos())));
 }
 
 void CTextureListCtrl::showEvent(QShowEvent* event) {

@@ -33,7 +33,8 @@ public:
     QString CellToolTip(const QModelIndex& index) const;
 
     // Put in front of a picked image file's name; the page keeps it equal to its prefix edit.
-    QString m_strPrefix;
+    void SetPrefix(const QString& prefix) { m_strPrefix = prefix; }
+    const QString& Prefix() const { return m_strPrefix; }
 
 protected:
     // A Texture cell opens the editor, a Select cell the image file dialog (the cell stays
@@ -52,4 +53,5 @@ private:
     void PickImageFile(int row);
 
     CTextureListModel m_model;
+    QString m_strPrefix;
 };

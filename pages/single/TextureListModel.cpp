@@ -1,6 +1,6 @@
 #include "TextureListModel.h"
 
-#include "InPlaceEdit.h"
+#include "TextBytes.h"
 
 int CTextureListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
@@ -75,7 +75,7 @@ void CTextureListModel::SetTexts(QStringList texts) {
 }
 
 bool CTextureListModel::SetText(int row, const QString& text) {
-    if (row < 0 || row >= m_texts.size() || !CLatin1Validator::IsLatin1(text)) {
+    if (row < 0 || row >= m_texts.size() || !IsTextureText(text)) {
         return false;
     }
     m_texts[row] = text;

@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include "CellToolTip.h"
+#include "CheckListModel.h"
 #include "CheckPage.h"
 #include "ConfirmDlg.h"
 #include "ControlIds.h"
@@ -7,6 +9,7 @@
 #include "LogEdit.h"
 #include "MainDlg.h"
 #include "ModalAnswer.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "RegValues.h"
 #include "Registry.h"
@@ -14,6 +17,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace reg;
@@ -33,11 +39,11 @@ struct Window {
     template <class T = QWidget> T* Item(int id) const { return GetDlgItemAs<T>(page, id); }
     void Click(int id) const { QTest::mouseClick(Item(id), Qt::LeftButton); }
     QString Log() const {
-        QString text = log->WindowText() + log->m_strPending;
+        QString text = log->WindowText() + log->PendingText();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
-    // Each shown row as "model|index|path|found".
+    // Each shown row as "model|index|path|status|found in".
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = page->List()->model();
@@ -71,7 +77,7 @@ struct BoxAnswer {
               if (box == nullptr) {
                   return;
               }
-              text = box->m_strText;
+              text = box->Text();
               GetDlgItemAs<QAbstractButton>(box, button)->click();
           }) {}
     QString text;
@@ -101,12 +107,12 @@ private slots:
         QVERIFY(w.Item<QAbstractButton>(IDC_CHECK_MISSING_ONLY)->isChecked());
         w.Click(IDC_CHECK_START);
         const QStringList missing{
-            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing",
-            "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|with textures\\ in front: "
-            "Textures.bsa",
-            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing",
-            "meshes/early.nif|1|textures\\after.dds|missing",
-            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing",
+            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing|",
+            "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|prefixed|with textures\\ in "
+            "front: Textures.bsa",
+            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing|",
+            "meshes/early.nif|1|textures\\after.dds|missing|",
+            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing|",
         };
         QCOMPARE(w.Rows(), missing);
         QVERIFY2(w.Log().endsWith(QStringLiteral(
@@ -119,11 +125,57 @@ private slots:
         // Every path when the box is cleared, the found ones with where they were found.
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows().size(), 10);
-        QCOMPARE(
-            w.Rows()[4],
-            QStringLiteral("meshes/b.nif|0|textures\\both.dds|textures/both.dds, Textures.bsa"));
+        QCOMPARE(w.Rows()[4],
+                 QStringLiteral(
+                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa"));
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows(), missing);
+    }
+
+    // At the window's smallest size the list still fits its width: the index and the status
+    // whole, the other columns sharing the rest, and a cell cut off shows its whole text as its
+    // tool tip.
+    void listFitsTheWindowAtItsMinimumSize() {
+        Window w;
+        w.window.resize(100, 100);
+        QCOMPARE(w.window.frameGeometry().size(), QSize(428, 450));
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
+        w.Click(IDC_CHECK_MISSING_ONLY);
+        w.Click(IDC_CHECK_START);
+        QTreeView* list = w.page->List();
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), 10);
+        int total = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            total += list->columnWidth(column);
+        }
+        for (const int shared :
+             {CCheckListModel::ColModel, CCheckListModel::ColPath, CCheckListModel::ColFound}) {
+            QVERIFY2(list->columnWidth(shared) >= 60, qPrintable(QString::number(shared)));
+        }
+        QCOMPARE(total, list->viewport()->width());
+        int cut = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QString tip = CutCellText(*list, index);
+                if (column == CCheckListModel::ColIndex || column == CCheckListModel::ColStatus) {
+                    QVERIFY2(tip.isEmpty(), qPrintable(tip));
+                } else if (!tip.isEmpty()) {
+                    QCOMPARE(tip, index.data().toString());
+                    ++cut;
+                }
+            }
+        }
+        QVERIFY(cut > 0);
+        // As the mouse resting on a cut cell shows it.
+        const QModelIndex first = model->index(0, CCheckListModel::ColModel);
+        QVERIFY(!CutCellText(*list, first).isEmpty());
+        const QPoint at = list->visualRect(first).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), first.data().toString());
     }
 
     // Find, then fix: a row opens its model in the Single tab with its paths listed; an
@@ -133,9 +185,11 @@ private slots:
         auto* single = w.window.findChild<CSinglePage*>();
         // The model the Single tab shows now, listed, or nothing; the Check tab comes back.
         const auto opened = [&] {
-            const QString shown = single->isVisible() && !single->m_textures.empty()
-                                      ? QFile::decodeName(single->m_editSource->Bytes().c_str())
-                                      : QString();
+            const QString shown =
+                single->isVisible() && !PageAccess::Textures(*single).empty()
+                    ? QFile::decodeName(
+                          GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->Bytes().c_str())
+                    : QString();
             w.window.SelectPage(2);
             return shown;
         };
@@ -143,8 +197,9 @@ private slots:
         w.Click(IDC_CHECK_START);
         w.DoubleClick(0);
         QCOMPARE(opened(), Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
-        QCOMPARE(QFile::decodeName(single->m_editDest->Bytes().c_str()),
-                 Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
+        QCOMPARE(
+            QFile::decodeName(GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_DEST)->Bytes().c_str()),
+            Data() + "/Meshes/Clutter/Farm/Bucket.NIF");
         // The keyboard reaches it too: Enter on the current row.
         w.page->List()->setFocus();
         w.page->List()->setCurrentIndex(w.page->List()->model()->index(2, 0));
@@ -177,6 +232,134 @@ private slots:
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }
         QCOMPARE(opened(), loose);
+    }
+
+    // An archived model's loose path is looked up as the game looks it up, folder by folder
+    // without regard to case: a loose file in another case is offered as it stands, and a new
+    // one goes into the folders that exist, as they are spelled, never into a second tree.
+    void looseFilesAreFoundInAnyCase() {
+        const QString data = m_dir.filePath(QStringLiteral("Cased/Data"));
+        const std::string model =
+            datatree::Gap() + datatree::Ref("textures\\nowhere.dds") + datatree::Gap();
+        datatree::WriteFile((data + "/Meshes/BSA/Chair2.NIF").toStdString(), model);
+        datatree::WriteFile((data + "/Meshes.bsa").toStdString(),
+                            bsa::Write({{"meshes\\bsa\\chair2.nif", model, false},
+                                        {"meshes\\bsa\\stool.nif", model, false}})
+                                .Text());
+        Window w;
+        auto* single = w.window.findChild<CSinglePage*>();
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        const QStringList rows = w.Rows();
+        const auto rowOf = [&rows](const QString& model) {
+            for (int row = 0; row < rows.size(); ++row) {
+                if (rows[row].startsWith(model + QLatin1Char('|'))) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        const auto opened = [&] {
+            const QString shown = GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->text();
+            w.window.SelectPage(2);
+            return shown;
+        };
+        {
+            BoxAnswer yes(IDYES);
+            w.DoubleClick(rowOf(QStringLiteral("Meshes.bsa:meshes\\bsa\\chair2.nif")));
+            QVERIFY(yes.answer.Answered());
+            QVERIFY2(yes.text.contains(QStringLiteral("exists as a loose file already:\r\n") +
+                                       data + QStringLiteral("/Meshes/BSA/Chair2.NIF")),
+                     qPrintable(yes.text));
+        }
+        QCOMPARE(opened(), data + QStringLiteral("/Meshes/BSA/Chair2.NIF"));
+        {
+            BoxAnswer yes(IDYES);
+            w.DoubleClick(rowOf(QStringLiteral("Meshes.bsa:meshes\\bsa\\stool.nif")));
+            QVERIFY(yes.answer.Answered());
+            QVERIFY2(yes.text.contains(QStringLiteral("Extract it to ") + data +
+                                       QStringLiteral("/Meshes/BSA/stool.nif")),
+                     qPrintable(yes.text));
+        }
+        QCOMPARE(opened(), data + QStringLiteral("/Meshes/BSA/stool.nif"));
+        QVERIFY(QFile::exists(data + QStringLiteral("/Meshes/BSA/stool.nif")));
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Meshes", "Meshes.bsa"}));
+    }
+
+    // The questions before opening an archived model are asked as the other questions are:
+    // "Do not show again." starts unticked and, ticked with Yes, is kept under the page's key;
+    // the box is as tall as its message, however the path in it wraps.
+    void questionsAreAskedAsTheOthersAre() {
+        const QString data = m_dir.filePath(QStringLiteral("AFolderWithARatherLongNameForWrapping/"
+                                                           "AndAnotherOneBelowItAsLong/Data"));
+        datatree::Build(data.toStdString());
+        Window w;
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        const QString loose = data + QStringLiteral("/meshes/inside.nif");
+        bool unticked = false;
+        bool fits = false;
+        ModalAnswer tickAndYes([&](QWidget* box) {
+            auto* check = GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN);
+            auto* message = GetDlgItemAs<QLabel>(box, IDC_CONFIRM_MESSAGE);
+            unticked = !check->isChecked();
+            const QRect needed = message->fontMetrics().boundingRect(
+                QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, message->text());
+            fits = needed.width() <= message->width() && needed.height() <= message->height() &&
+                   message->geometry().bottom() < check->y() &&
+                   check->geometry().bottom() < GetDlgItem(box, IDYES)->y() &&
+                   GetDlgItem(box, IDYES)->geometry().bottom() < box->height();
+            // On its box, where a click ticks it.
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+            QTest::mouseClick(GetDlgItem(box, IDYES), Qt::LeftButton);
+        });
+        w.DoubleClick(4);
+        QVERIFY(tickAndYes.Answered());
+        QVERIFY(unticked);
+        QVERIFY(fits);
+        QVERIFY(QFile::exists(loose));
+        w.window.SelectPage(2);
+        w.window.SaveSettings();
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, (std::string(kKey) + "\\check").c_str(), &key),
+                 ERROR_SUCCESS);
+        uint32_t extract = 1;
+        QVERIFY(QueryDword(key, "extract_warn", extract));
+        RegCloseKey(key);
+        QCOMPARE(extract, 0u);
+        // The other question is still asked, unticked; No leaves it on.
+        {
+            bool otherUnticked = false;
+            ModalAnswer no([&](QWidget* box) {
+                otherUnticked =
+                    !GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->isChecked();
+                QTest::mouseClick(GetDlgItem(box, IDNO), Qt::LeftButton);
+            });
+            w.DoubleClick(4);
+            QVERIFY(no.Answered());
+            QVERIFY(otherUnticked);
+            QCOMPARE(PageAccess::OpenLoose(*w.page).Value(), 1u);
+        }
+        // The extraction is no longer asked about.
+        QVERIFY(QFile::remove(loose));
+        ModalAnswer none([](QWidget* box) { box->close(); }, std::chrono::milliseconds(300));
+        w.DoubleClick(4);
+        QTest::qWait(350);
+        QVERIFY(!none.Answered());
+        QVERIFY(QFile::exists(loose));
+    }
+
+    // A run that fails says why, as the command line does on standard error.
+    void aFailedRunGivesItsReason() {
+        Window w;
+        const QString file = Data() + QStringLiteral("/Textures.bsa");
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(file);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Log(), QStringLiteral("Folder \"") + file +
+                              QStringLiteral("\" could not be listed!\n") + file +
+                              QStringLiteral(": Not a directory\n"));
+        QVERIFY(w.Rows().isEmpty());
     }
 
     void settingsLiveUnderTheirOwnKey() {

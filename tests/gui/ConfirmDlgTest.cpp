@@ -101,7 +101,7 @@ void TestConfirmDlg::answers() {
     owner.show();
     CConfirmDlg box(QStringLiteral("Tarrow"), QStringLiteral("Proceed?"), &owner, type, true);
     QCOMPARE(RunBox(box, [answer](QWidget* dialog) { Give(dialog, answer); }), result);
-    QVERIFY(box.m_bShowAgain);
+    QVERIFY(box.ShowAgain());
 }
 
 void TestConfirmDlg::buttonsByType_data() {
@@ -171,7 +171,7 @@ void TestConfirmDlg::showAgain() {
         Give(dialog, answer);
     });
     QCOMPARE(ticked, startsTicked);
-    QCOMPARE(box.m_bShowAgain, result);
+    QCOMPARE(box.ShowAgain(), result);
 }
 
 void TestConfirmDlg::messageKeepsEmptyLine() {

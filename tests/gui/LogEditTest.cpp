@@ -95,8 +95,8 @@ private slots:
 
 void TestLogEdit::startsWithBothBars() {
     CAutoScrollEdit edit;
-    QVERIFY(edit.m_bHorzShown);
-    QVERIFY(edit.m_bVertShown);
+    QVERIFY(edit.HorzBarShown());
+    QVERIFY(edit.VertBarShown());
     QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
@@ -105,7 +105,7 @@ void TestLogEdit::startsWithBothBars() {
     edit.ShowHorzBar(true);
     QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     edit.ShowVertBar(false);
-    QVERIFY(!edit.m_bVertShown);
+    QVERIFY(!edit.VertBarShown());
     QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
@@ -131,12 +131,12 @@ void TestLogEdit::appendConvertsLineEnds() {
 
     CLogEdit edit;
     edit.Append(appended.constData());
-    QCOMPARE(edit.m_strPending, pending);
-    QVERIFY(edit.m_bPending);
+    QCOMPARE(edit.PendingText(), pending);
+    QVERIFY(edit.HasPending());
     QCOMPARE(edit.WindowText(), QString());
 
-    QTRY_VERIFY(!edit.m_bPending);
-    QCOMPARE(edit.m_strPending, QString());
+    QTRY_VERIFY(!edit.HasPending());
+    QCOMPARE(edit.PendingText(), QString());
     QCOMPARE(edit.WindowText(), pending);
     QCOMPARE(edit.toPlainText(), shown);
 }
@@ -155,8 +155,8 @@ void TestLogEdit::flushShowsLinesAndScrollsToEnd() {
     for (int i = 0; i < 20; ++i) {
         edit.Append("another line\n");
     }
-    QTRY_VERIFY(!edit.m_bPending);
-    QVERIFY(edit.m_bVertShown);
+    QTRY_VERIFY(!edit.HasPending());
+    QVERIFY(edit.VertBarShown());
     const QScrollBar* bar = edit.verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
@@ -166,7 +166,7 @@ void TestLogEdit::appendsWithinOneTickAppearTogether() {
     CLogEdit edit;
     edit.Append("one ");
     edit.Append("two\n");
-    QCOMPARE(edit.m_strPending, QStringLiteral("one two\r\n"));
+    QCOMPARE(edit.PendingText(), QStringLiteral("one two\r\n"));
     QCOMPARE(edit.WindowText(), QString());
     QTRY_COMPARE(edit.WindowText(), QStringLiteral("one two\r\n"));
 
@@ -183,7 +183,7 @@ void TestLogEdit::clearWhilePending() {
     edit.Clear();
     QCOMPARE(edit.WindowText(), QString());
     QCOMPARE(edit.toPlainText(), QString());
-    QVERIFY(edit.m_bPending);
+    QVERIFY(edit.HasPending());
     QTRY_COMPARE(edit.WindowText(), QStringLiteral("new\r\n"));
 }
 
@@ -235,8 +235,8 @@ void TestLogEdit::scrollBars() {
                               lines * LineHeight(edit) + extraHeight));
 
     edit.SetTextAndCheck(text);
-    QCOMPARE(edit.m_bHorzShown, horizontal);
-    QCOMPARE(edit.m_bVertShown, vertical);
+    QCOMPARE(edit.HorzBarShown(), horizontal);
+    QCOMPARE(edit.VertBarShown(), vertical);
     QCOMPARE(edit.horizontalScrollBarPolicy(),
              horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     QCOMPARE(edit.verticalScrollBarPolicy(),
@@ -275,8 +275,8 @@ void TestLogEdit::verticalBarCountsLinesAsDrawn() {
         text << QStringLiteral("line %1").arg(i);
     }
     edit.SetTextAndCheck(text.join(QStringLiteral("\r\n")));
-    QCOMPARE(edit.m_bVertShown, vertical);
-    QVERIFY(!edit.m_bHorzShown);
+    QCOMPARE(edit.VertBarShown(), vertical);
+    QVERIFY(!edit.HorzBarShown());
 }
 
 void TestLogEdit::textKeepsALeftMargin() {
@@ -303,20 +303,20 @@ void TestLogEdit::shrinkingKeepsBarsUntilFlush() {
     HideBars(edit);
     SetClientSize(edit, QSize(400, 10 * LineHeight(edit)));
     edit.Append("one\ntwo\nthree");
-    QTRY_VERIFY(!edit.m_bPending);
-    QVERIFY(!edit.m_bHorzShown);
-    QVERIFY(!edit.m_bVertShown);
+    QTRY_VERIFY(!edit.HasPending());
+    QVERIFY(!edit.HorzBarShown());
+    QVERIFY(!edit.VertBarShown());
 
     SetClientSize(edit, QSize(10, LineHeight(edit)));
     // Let a few ticks pass with nothing pending.
     QTest::qWait(100);
-    QVERIFY(!edit.m_bHorzShown);
-    QVERIFY(!edit.m_bVertShown);
+    QVERIFY(!edit.HorzBarShown());
+    QVERIFY(!edit.VertBarShown());
     QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     edit.Append("\nfour");
-    QTRY_VERIFY(edit.m_bVertShown);
-    QVERIFY(edit.m_bHorzShown);
+    QTRY_VERIFY(edit.VertBarShown());
+    QVERIFY(edit.HorzBarShown());
 }
 
 void TestLogEdit::typingRechecksBars() {
@@ -327,20 +327,20 @@ void TestLogEdit::typingRechecksBars() {
     SetClientSize(edit, QSize(edit.fontMetrics().horizontalAdvance(QStringLiteral("abcd")),
                               2 * LineHeight(edit) + 1));
     edit.SetTextAndCheck(QStringLiteral("abc"));
-    QVERIFY(!edit.m_bHorzShown);
+    QVERIFY(!edit.HorzBarShown());
     edit.moveCursor(QTextCursor::End);
     edit.setFocus();
 
     QTest::keyClick(&edit, Qt::Key_D);
     QCOMPARE(edit.WindowText(), QStringLiteral("abcd"));
-    QTRY_VERIFY(edit.m_bHorzShown);
-    QVERIFY(!edit.m_bVertShown);
+    QTRY_VERIFY(edit.HorzBarShown());
+    QVERIFY(!edit.VertBarShown());
 
     QTest::keyClick(&edit, Qt::Key_Return);
     QTest::keyClick(&edit, Qt::Key_E);
     QTest::keyClick(&edit, Qt::Key_Return);
     QCOMPARE(edit.WindowText(), QStringLiteral("abcd\r\ne\r\n"));
-    QTRY_VERIFY(edit.m_bVertShown);
+    QTRY_VERIFY(edit.VertBarShown());
 }
 
 void TestLogEdit::ctrlASelectsAll() {
@@ -351,7 +351,7 @@ void TestLogEdit::ctrlASelectsAll() {
     for (int i = 0; i < 20; ++i) {
         edit.Append("line\n");
     }
-    QTRY_VERIFY(!edit.m_bPending);
+    QTRY_VERIFY(!edit.HasPending());
     const QString text = edit.WindowText();
     edit.setFocus();
     QScrollBar* bar = edit.verticalScrollBar();
@@ -458,7 +458,7 @@ void TestLogEdit::appendingInPiecesDecidesAsTheWholeText() {
         whole.SetTextAndCheck(text);
         QCOMPARE(appended.WindowText(), whole.WindowText());
         QCOMPARE(appended.toPlainText(), whole.toPlainText());
-        QCOMPARE(appended.m_bHorzShown, whole.m_bHorzShown);
-        QCOMPARE(appended.m_bVertShown, whole.m_bVertShown);
+        QCOMPARE(appended.HorzBarShown(), whole.HorzBarShown());
+        QCOMPARE(appended.VertBarShown(), whole.VertBarShown());
     }
 }

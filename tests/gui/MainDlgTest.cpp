@@ -1,6 +1,7 @@
 #include "GuiTest.h"
 
 #include "ByteOrder.h"
+#include "ControlIds.h"
 #include "DialogUnits.h"
 #include "Log.h"
 #include "LogEdit.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -99,6 +101,13 @@ CTabCtrl* Tabs(QWidget* window) {
     return dynamic_cast<CTabCtrl*>(GetDlgItem(window, 1030));
 }
 
+// Shows the tab whose page is page.
+void SelectTab(QWidget* window, QWidget* page) {
+    const QList<QWidget*> pages = {Page(window, "MultiPage"), Page(window, "SinglePage"),
+                                   Page(window, "CheckPage")};
+    dynamic_cast<CMainDlg*>(window)->SelectPage(static_cast<int>(pages.indexOf(page)));
+}
+
 void ClickTab(QWidget* window, int index) {
     QTabBar* bar = Tabs(window)->TabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
@@ -125,7 +134,7 @@ private slots:
     void init() {
         m_settings = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }
@@ -149,10 +158,10 @@ private slots:
                  DialogUnitsToPixelsY(254) - DialogUnitsToPixelsY(190) - DialogUnitsToPixelsY(55));
         QCOMPARE(window->width() - (log.x() + log.width()),
                  DialogUnitsToPixelsX(271) - DialogUnitsToPixelsX(12) - DialogUnitsToPixelsX(255));
-        QVERIFY(!ToolApp()->m_bStopRequested);
+        QVERIFY(!ToolApp()->Stop().Requested());
         const QRect outer = window->frameGeometry();
         window->close();
-        QVERIFY(ToolApp()->m_bStopRequested);
+        QVERIFY(ToolApp()->Stop().Requested());
         QCOMPARE(StoredRect(), outer);
         QCOMPARE(StoredTab(), 0);
     }
@@ -313,7 +322,7 @@ private slots:
             }
         }
         QVERIFY(window->isVisible());
-        QVERIFY(!ToolApp()->m_bStopRequested);
+        QVERIFY(!ToolApp()->Stop().Requested());
     }
 
     // Ctrl+Tab and Ctrl+Page Down go to the next tab, with Shift or Page Up to the one before,
@@ -371,6 +380,33 @@ private slots:
                  QStringLiteral("Swap the folders"));
     }
 
+    // The buttons with a text say what they do too, as the mouse resting on them shows.
+    void runButtonsHaveToolTips() {
+        auto window = Open();
+        QVERIFY(window);
+        const struct {
+            const char* page;
+            int id;
+        } buttons[] = {
+            {"MultiPage", IDC_MULTI_START}, {"MultiPage", IDC_MULTI_PREVIEW},
+            {"MultiPage", IDC_MULTI_STOP},  {"SinglePage", IDC_SINGLE_REPLACE},
+            {"CheckPage", IDC_CHECK_START}, {"CheckPage", IDC_CHECK_STOP},
+        };
+        for (const auto& button : buttons) {
+            QWidget* page = Page(window.get(), button.page);
+            SelectTab(window.get(), page);
+            QWidget* widget = GetDlgItem(page, button.id);
+            const QString where = QStringLiteral("%1 %2").arg(button.page).arg(button.id);
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+            QCoreApplication::sendEvent(widget, &help);
+            QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(where));
+            QVERIFY2(!QToolTip::text().isEmpty(), qPrintable(where));
+            QCOMPARE(QToolTip::text(), widget->accessibleDescription());
+        }
+    }
+
     // Only the Multi page's folder edits take drops; the Single page's file edits do not.
     void pathEditsOfThePages() {
         auto window = Open();
@@ -380,13 +416,13 @@ private slots:
         for (int id : {1009, 1010}) {
             auto* edit = dynamic_cast<CPathEdit*>(GetDlgItem(multi, id));
             QVERIFY(edit);
-            QVERIFY(edit->m_bFolder);
+            QVERIFY(edit->TakesFolders());
             QVERIFY(edit->acceptDrops());
         }
         for (int id : {1028, 1031, 1039}) {
             auto* edit = dynamic_cast<CPathEdit*>(GetDlgItem(single, id));
             QVERIFY(edit);
-            QVERIFY(!edit->m_bFolder);
+            QVERIFY(!edit->TakesFolders());
             QVERIFY(!edit->acceptDrops());
         }
     }

@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include "PageAccess.h"
+
 #include "ControlIds.h"
 #include "MultiPage.h"
 #include "PathEdit.h"
@@ -97,9 +99,9 @@ private slots:
 void MultiPageSettingsTest::firstStartDefaults() {
     Fixture fixture;
     fixture.page.LoadSettings(fixture.key);
-    QCOMPARE(fixture.page.m_bWarnSameDir, 1u);
-    QCOMPARE(fixture.page.m_bWarnCreateDir, 1u);
-    QCOMPARE(fixture.page.m_bCompletePopup, 1u);
+    QCOMPARE(PageAccess::SameFolder(fixture.page).Value(), 1u);
+    QCOMPARE(PageAccess::CreateFolder(fixture.page).Value(), 1u);
+    QCOMPARE(PageAccess::Completion(fixture.page).Value(), 1u);
     QVERIFY(fixture.OnlyModified()->isChecked());
     QCOMPARE(fixture.Rules().rowCount(), 0);
     // No game is installed in the test's prefix.
@@ -220,8 +222,8 @@ void MultiPageSettingsTest::valuesOfOtherTypesKeepTheState() {
     fixture.page.LoadSettings(fixture.key);
     QCOMPARE(fixture.Edit(IDC_MULTI_SOURCE)->text(), QStringLiteral("/kept"));
     QCOMPARE(fixture.Edit(IDC_MULTI_DEST)->text(), QString());
-    QCOMPARE(fixture.page.m_bWarnSameDir, 1u);
-    QCOMPARE(fixture.page.m_bWarnCreateDir, 1u);
+    QCOMPARE(PageAccess::SameFolder(fixture.page).Value(), 1u);
+    QCOMPARE(PageAccess::CreateFolder(fixture.page).Value(), 1u);
     QVERIFY(fixture.OnlyModified()->isChecked());
     QCOMPARE(fixture.Rules().rowCount(), 2);
     QCOMPARE(fixture.Rules().Row(0).pattern, QStringLiteral("a"));
@@ -297,9 +299,9 @@ void MultiPageSettingsTest::saveReplacesTheWholeRuleSet() {
 void MultiPageSettingsTest::flagsAndCheckStateRoundTrip() {
     {
         Fixture fixture;
-        fixture.page.m_bWarnSameDir = 0;
-        fixture.page.m_bWarnCreateDir = 7;
-        fixture.page.m_bCompletePopup = 0;
+        PageAccess::SameFolder(fixture.page).SetValue(0);
+        PageAccess::CreateFolder(fixture.page).SetValue(7);
+        PageAccess::Completion(fixture.page).SetValue(0);
         fixture.OnlyModified()->setChecked(false);
         fixture.page.SaveSettings(fixture.key);
         DWORD type = 0;
@@ -310,9 +312,9 @@ void MultiPageSettingsTest::flagsAndCheckStateRoundTrip() {
     }
     Fixture reloaded(false);
     reloaded.page.LoadSettings(reloaded.key);
-    QCOMPARE(reloaded.page.m_bWarnSameDir, 0u);
-    QCOMPARE(reloaded.page.m_bWarnCreateDir, 7u);
-    QCOMPARE(reloaded.page.m_bCompletePopup, 0u);
+    QCOMPARE(PageAccess::SameFolder(reloaded.page).Value(), 0u);
+    QCOMPARE(PageAccess::CreateFolder(reloaded.page).Value(), 7u);
+    QCOMPARE(PageAccess::Completion(reloaded.page).Value(), 0u);
     QVERIFY(!reloaded.OnlyModified()->isChecked());
 }
 

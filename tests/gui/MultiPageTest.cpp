@@ -7,6 +7,7 @@
 #include "MainDlg.h"
 #include "ModalAnswer.h"
 #include "MultiPage.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "Registry.h"
 #include "RuleListCtrl.h"
@@ -52,7 +53,7 @@ struct Window {
     void Click(int id) const { QTest::mouseClick(Item(id), Qt::LeftButton); }
     // What the log pane shows and holds, with Unix line ends.
     QString Log() const {
-        QString text = log->WindowText() + log->m_strPending;
+        QString text = log->WindowText() + log->PendingText();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
@@ -75,7 +76,7 @@ struct BoxAnswer {
                   return;
               }
               caption = box->windowTitle();
-              text = box->m_strText;
+              text = box->Text();
               if (dontShowAgain) {
                   GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->click();
               }
@@ -193,8 +194,8 @@ void CheckOnlyWholeOutputs(const QString& folder, const QString& reference) {
     }
 }
 
-// Calls action once, from inside the run's event pumping, as soon as the destination holds
-// at least files files.
+// Calls action once, while the window serves its events during the run, as soon as the
+// destination holds at least files files.
 void WhenFilesWritten(QTimer& timer, const QString& dest, int files, std::function<void()> action) {
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&timer, dest, files, action] {
@@ -304,14 +305,17 @@ void MultiPageTest::refusals_data() {
                                   << "@dest"
                                   << "ok"
                                   << "No source directory specified!\n";
+    // The folder failures with their reason, as the command line gives it on standard error.
     QTest::newRow("source names a file") << "@file"
                                          << "@dest"
                                          << "ok"
-                                         << "Source directory \"@file\" is not a directory!\n";
+                                         << "Source directory \"@file\" is not a directory!\n"
+                                            "@file: Not a directory\n";
     QTest::newRow("missing source") << "@missing"
                                     << "@dest"
                                     << "ok"
-                                    << "Source directory \"@missing\" is not a directory!\n";
+                                    << "Source directory \"@missing\" is not a directory!\n"
+                                       "@missing: No such file or directory\n";
     QTest::newRow("empty destination") << "@src"
                                        << ""
                                        << "ok"
@@ -320,7 +324,14 @@ void MultiPageTest::refusals_data() {
         << "@src"
         << "@missing/sub"
         << "ok"
-        << "Destination directory \"@missing/sub\" could not be created!\n";
+        << "Destination directory \"@missing/sub\" could not be created!\n"
+           "@missing/sub: No such file or directory\n";
+    QTest::newRow("destination under a file")
+        << "@src"
+        << "@file/sub"
+        << "ok"
+        << "Destination directory \"@file/sub\" could not be created!\n"
+           "@file/sub: Not a directory\n";
     QTest::newRow("only new rows") << "@src"
                                    << "@dest"
                                    << "placeholders"
@@ -362,7 +373,7 @@ void MultiPageTest::refusals() {
         return text;
     };
     Window w;
-    w.page->m_bWarnCreateDir = 0;
+    PageAccess::CreateFolder(*w.page).SetValue(0);
     w.Source()->setText(expand(source));
     w.Dest()->setText(expand(dest));
     if (rules == "ok") {
@@ -381,7 +392,7 @@ void MultiPageTest::refusals() {
     }
     // A line shown before is cleared by the start.
     LogPrintf("before\n");
-    QTRY_VERIFY(!w.log->m_bPending);
+    QTRY_VERIFY(!w.log->HasPending());
     w.Click(IDC_MULTI_START);
     QCOMPARE(w.Log(), expand(log));
     // Nothing reaches the settings before the checks have passed.
@@ -411,7 +422,7 @@ void MultiPageTest::createQuestion() {
     root.mkpath(QStringLiteral("src"));
     const QString dest = root.filePath(QStringLiteral("new"));
     Window w;
-    w.page->m_bCompletePopup = 0;
+    PageAccess::Completion(*w.page).SetValue(0);
     w.Source()->setText(root.filePath(QStringLiteral("src")));
     w.Dest()->setText(dest);
     w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
@@ -426,13 +437,13 @@ void MultiPageTest::createQuestion() {
     if (button == IDNO) {
         QCOMPARE(w.Log(), QString());
         QVERIFY(!QFileInfo::exists(dest));
-        QCOMPARE(w.page->m_bWarnCreateDir, 1u);
+        QCOMPARE(PageAccess::CreateFolder(*w.page).Value(), 1u);
         return;
     }
     QCOMPARE(w.Log(),
              QStringLiteral("Created directory \"%1\".\nNo input files found.\n").arg(dest));
     QVERIFY(QFileInfo(dest).isDir());
-    QCOMPARE(w.page->m_bWarnCreateDir, dontShowAgain ? 0u : 1u);
+    QCOMPARE(PageAccess::CreateFolder(*w.page).Value(), dontShowAgain ? 0u : 1u);
     // The next run asks again only when the box was left to show.
     QVERIFY(QDir(dest).removeRecursively());
     if (dontShowAgain) {
@@ -465,7 +476,7 @@ void MultiPageTest::equalFoldersQuestion() {
     root.mkpath(QStringLiteral("DIR"));
     QFile::link(root.filePath(QStringLiteral("dir")), root.filePath(QStringLiteral("link")));
     Window w;
-    w.page->m_bCompletePopup = 0;
+    PageAccess::Completion(*w.page).SetValue(0);
     w.Source()->setText(root.filePath(QStringLiteral("dir")));
     w.Dest()->setText(root.filePath(dest));
     w.AddRule(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Anywhere"));
@@ -481,7 +492,7 @@ void MultiPageTest::equalFoldersQuestion() {
         BoxAnswer yes(IDYES, true);
         w.Click(IDC_MULTI_START);
         QVERIFY(yes.Answered());
-        QCOMPARE(w.page->m_bWarnSameDir, 0u);
+        QCOMPARE(PageAccess::SameFolder(*w.page).Value(), 0u);
     } else {
         NoBox none;
         w.Click(IDC_MULTI_START);
@@ -574,7 +585,7 @@ void MultiPageTest::optionsEqualCommandLine() {
     QVERIFY(QDir(dest).removeRecursively());
 
     Window w;
-    w.page->m_bWarnCreateDir = preview ? 1 : 0;
+    PageAccess::CreateFolder(*w.page).SetValue(preview ? 1 : 0);
     w.page->SetJobs(jobs);
     w.Source()->setText(source);
     w.Dest()->setText(dest);
@@ -680,14 +691,14 @@ void MultiPageTest::anOpenEditTakesPartInTheRun() {
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     w.Source()->setText(root.filePath(QStringLiteral("src")));
     w.Dest()->setText(root.filePath(QStringLiteral("dst")));
-    w.page->m_bWarnCreateDir = 0;
+    PageAccess::CreateFolder(*w.page).SetValue(0);
     w.AddRule(QStringLiteral("iron"), QStringLiteral("Iron"), QStringLiteral("Anywhere"));
     CRuleListCtrl* list = w.Rules();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                        list->visualRect(list->Model().index(0, 1)).center());
-    QVERIFY(list->m_edit != nullptr);
-    list->m_edit->selectAll();
-    QTest::keyClicks(list->m_edit, QStringLiteral("Gold"));
+    QVERIFY(list->TextEditor() != nullptr);
+    list->TextEditor()->selectAll();
+    QTest::keyClicks(list->TextEditor(), QStringLiteral("Gold"));
     int filesAtBox = -1;
     int maximumAtBox = 0;
     ModalAnswer done([&](QWidget* widget) {
@@ -722,14 +733,14 @@ void MultiPageTest::completionBoxFlag() {
     Window w;
     w.Source()->setText(root.filePath(QStringLiteral("src")));
     w.Dest()->setText(root.filePath(QStringLiteral("src")));
-    w.page->m_bWarnSameDir = 0;
+    PageAccess::SameFolder(*w.page).SetValue(0);
     w.AddRule(QStringLiteral("a.dds"), QStringLiteral("b.dds"), QStringLiteral("End"));
     {
         BoxAnswer done(IDOK, true);
         w.Click(IDC_MULTI_START);
         QVERIFY(done.Answered());
     }
-    QCOMPARE(w.page->m_bCompletePopup, 0u);
+    QCOMPARE(PageAccess::Completion(*w.page).Value(), 0u);
     NoBox none;
     w.Click(IDC_MULTI_START);
     QVERIFY(!none.answer.Answered());
@@ -805,7 +816,7 @@ void MultiPageTest::closingTheWindowDuringARun() {
     QByteArray savedDest;
     QObject::connect(&w->window, &QDialog::finished, [&] {
         logAtEnd = w->Log();
-        runningAtEnd = ToolApp()->IsRunning();
+        runningAtEnd = ToolApp()->Runs().IsRunning();
         HKEY key = nullptr;
         if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\Tarrow", &key) == ERROR_SUCCESS) {
             char text[4096] = {};
@@ -841,7 +852,7 @@ void MultiPageTest::oneRunAtATime() {
     const PairedRun run = RunCliFor(QDir(m_dir.path()), 3);
     const QString& dest = run.dest;
     Window w;
-    w.page->m_bCompletePopup = 0;
+    PageAccess::Completion(*w.page).SetValue(0);
     SetUpRun(w, run);
     QTimer timer;
     bool nestedReturned = false;
@@ -854,7 +865,7 @@ void MultiPageTest::oneRunAtATime() {
     QVERIFY(nestedReturned);
     QCOMPARE(w.Log(), run.cli.log);
     CheckOnlyWholeOutputs(dest, run.reference);
-    QVERIFY(!ToolApp()->IsRunning());
+    QVERIFY(!ToolApp()->Runs().IsRunning());
 }
 
 void MultiPageTest::swapFolders_data() {
@@ -916,8 +927,8 @@ void MultiPageTest::enterAndEscapeNeverPressStart() {
     QSignalSpy clicked(start, &QPushButton::clicked);
     const QPoint cell = w.Rules()->visualRect(w.Rules()->Model().index(0, 1)).center();
     QTest::mouseDClick(w.Rules()->viewport(), Qt::LeftButton, {}, cell);
-    QVERIFY(w.Rules()->m_edit != nullptr);
-    QTest::keyClick(w.Rules()->m_edit, Qt::Key_Escape);
+    QVERIFY(w.Rules()->TextEditor() != nullptr);
+    QTest::keyClick(w.Rules()->TextEditor(), Qt::Key_Escape);
     QTest::keyClick(w.Rules(), Qt::Key_Return);
     QTest::keyClick(w.Rules(), Qt::Key_Escape);
     QTest::keyClick(w.Source(), Qt::Key_Return);

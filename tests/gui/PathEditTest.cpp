@@ -178,8 +178,7 @@ void TestPathEdit::drop() {
     QFETCH(QStringList, dropped);
     QFETCH(QString, shown);
     QWidget page;
-    auto* edit = new CPathEdit(&page);
-    edit->m_bFolder = folder;
+    auto* edit = new CPathEdit(&page, folder);
     edit->setAcceptDrops(acceptDrops);
     edit->setText(QString::fromLatin1(kBefore));
     QSignalSpy changes(edit, &QLineEdit::textChanged);
@@ -228,8 +227,7 @@ void TestPathEdit::dropIsNeverAMove() {
     QFETCH(Qt::DropActions, offered);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(Qt::DropAction, taken);
-    CPathEdit edit;
-    edit.m_bFolder = true;
+    CPathEdit edit(nullptr, true);
     edit.setAcceptDrops(true);
     const std::unique_ptr<QMimeData> mimeData(FileDrag({m_fixture.Path("textures")}));
     const QPoint centre = edit.rect().center();

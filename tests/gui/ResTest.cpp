@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int kTemplateIds[] = {IDD_ABOUTBOX, IDD_MAIN, IDD_CONFIRM, IDD_SINGLE, IDD_MULTI};
+constexpr int kTemplateIds[] = {IDD_ABOUTBOX, IDD_MAIN,  IDD_CONFIRM,
+                                IDD_SINGLE,   IDD_MULTI, IDD_CHECK};
 
 // A child dialog built from a template, as a page is.
 std::unique_ptr<QWidget> BuildPage(int templateId) {
@@ -155,6 +156,16 @@ void TestRes::controlsOfPage_data() {
     QTest::newRow("130 prefix label") << IDD_SINGLE << 1038 << "QLabel" << QRect(0, 81, 27, 13);
     QTest::newRow("130 prefix") << IDD_SINGLE << 1039 << "QLineEdit" << QRect(0, 98, 383, 20);
     QTest::newRow("130 progress") << IDD_SINGLE << 1034 << "QProgressBar" << QRect(0, 349, 383, 10);
+    QTest::newRow("132 folder label") << IDD_CHECK << 1050 << "QLabel" << QRect(0, 0, 113, 13);
+    QTest::newRow("132 folder") << IDD_CHECK << 1051 << "QLineEdit" << QRect(0, 16, 357, 20);
+    QTest::newRow("132 browse") << IDD_CHECK << 1052 << "QPushButton" << QRect(360, 16, 23, 20);
+    QTest::newRow("132 list label") << IDD_CHECK << 1053 << "QLabel" << QRect(0, 41, 113, 13);
+    QTest::newRow("132 list") << IDD_CHECK << 1054 << "QWidget" << QRect(0, 57, 383, 140);
+    QTest::newRow("132 progress") << IDD_CHECK << 1056 << "QProgressBar" << QRect(0, 203, 383, 10);
+    QTest::newRow("132 start") << IDD_CHECK << 1057 << "QPushButton" << QRect(0, 219, 75, 23);
+    QTest::newRow("132 stop") << IDD_CHECK << 1058 << "QPushButton" << QRect(75, 219, 75, 23);
+    QTest::newRow("132 missing only")
+        << IDD_CHECK << 1055 << "QCheckBox" << QRect(159, 219, 90, 23);
 }
 
 void TestRes::controlsOfPage() {
@@ -208,6 +219,19 @@ void TestRes::pageFlags() {
     auto* replace = GetDlgItemAs<QPushButton>(single.get(), 1033);
     QVERIFY(replace->isDefault());
     QCOMPARE(GetDlgItem(single.get(), 1034)->isEnabled(), true);
+
+    const auto check = BuildPage(IDD_CHECK);
+    QCOMPARE(check->size(), QSize(383, 245));
+    QCOMPARE(check->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+             int(FindDialogTemplate(IDD_CHECK)->items.size()));
+    QVERIFY(!GetDlgItem(check.get(), 1058)->isEnabled());
+    for (int id : {1051, 1052, 1054, 1055, 1057}) {
+        QVERIFY2(GetDlgItem(check.get(), id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QVERIFY(GetDlgItem(check.get(), 1051)->acceptDrops());
+    QCOMPARE(GetDlgItemAs<QPushButton>(check.get(), 1057)->isDefault(), false);
+    QCOMPARE(GetDlgItemAs<QPushButton>(check.get(), 1052)->text(), QStringLiteral("..."));
+    QCOMPARE(GetDlgItem(check.get(), 1056)->focusPolicy(), Qt::NoFocus);
 }
 
 void TestRes::tabOrderAndMnemonics() {

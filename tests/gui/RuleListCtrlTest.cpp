@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 
+#include "CellToolTip.h"
 #include "ControlIds.h"
 #include "RuleListCtrl.h"
 
@@ -7,11 +8,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,11 +66,11 @@ struct Host {
 };
 
 QLineEdit* TextEditor(const CRuleListCtrl* list) {
-    return list->m_edit;
+    return list->TextEditor();
 }
 
 QComboBox* Combo(const CRuleListCtrl* list) {
-    return list->m_combo;
+    return list->DropDown();
 }
 
 } // namespace
@@ -84,7 +87,7 @@ private slots:
     void textEditEnds_data();
     void textEditEnds();
     void editorTakesOnlyLatin1();
-    void doubleClickOnCheckBoxEditsPattern();
+    void doubleClickOnCheckBoxTogglesOnce();
     void keyboardOpensTheSelectedCell_data();
     void keyboardOpensTheSelectedCell();
     void doubleClickBelowRowsCommitsAndOpensNothing();
@@ -97,7 +100,38 @@ private slots:
     void enterAndEscapeNeverReachTheButtons_data();
     void enterAndEscapeNeverReachTheButtons();
     void modelRefusesTextOutsideLatin1();
+    void cutCellsShowTheirTextAsToolTip();
 };
+
+// A cell that cuts its text off shows it whole as the mouse rests on it; one that shows it
+// whole has no tip. The Pattern cell's text starts right of its check box.
+void RuleListCtrlTest::cutCellsShowTheirTextAsToolTip() {
+    Host host;
+    const QString longText = QStringLiteral("textures\\") + QString(60, u'x') + ".dds";
+    host.AddRow(longText, QStringLiteral("rep"), QStringLiteral("End"));
+    // Short enough for a cell of the Pattern column's width, too long for the room beside the
+    // check box.
+    const int patternWidth = host.list->columnWidth(kPattern);
+    QString justTooLong;
+    while (host.list->fontMetrics().horizontalAdvance(justTooLong + u'i') <= patternWidth - 12) {
+        justTooLong += u'i';
+    }
+    host.AddRow(justTooLong, longText, QStringLiteral("Anywhere"));
+    const auto tipAt = [&host](int row, int column) {
+        const QPoint at = host.Cell(row, column);
+        QHelpEvent help(QEvent::ToolTip, at, host.list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(host.list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0, kPattern), longText);
+    QCOMPARE(tipAt(1, kPattern), justTooLong);
+    QCOMPARE(tipAt(1, kReplacement), longText);
+    for (const int column : {kReplacement, kLocation}) {
+        QCOMPARE(CutCellText(*host.list, host.list->Model().index(0, column)), QString());
+    }
+    host.AddRow(QStringLiteral("p"), justTooLong, QStringLiteral("End"));
+    QCOMPARE(CutCellText(*host.list, host.list->Model().index(2, kReplacement)), QString());
+}
 
 void RuleListCtrlTest::columnsTakeAThirdOfTheClientWidth_data() {
     QTest::addColumn<int>("clientWidth");
@@ -150,8 +184,8 @@ void RuleListCtrlTest::textEditorOpensOverTheCell() {
     QVERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), host.list->GetItemText(1, column));
     QCOMPARE(editor->selectedText(), editor->text());
-    QCOMPARE(host.list->m_nEditItem, 1);
-    QCOMPARE(host.list->m_nEditSubItem, column);
+    QCOMPARE(host.list->EditedRow(), 1);
+    QCOMPARE(host.list->EditedColumn(), column);
     const QRect cell = host.list->visualRect(host.list->Model().index(1, column));
     const QRect placed = editor->geometry();
     QCOMPARE(placed.top(), cell.top());
@@ -206,12 +240,12 @@ void RuleListCtrlTest::textEditEnds() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QStringLiteral("keep"));
     if (how == "doubleclick") {
         QVERIFY(TextEditor(host.list) != nullptr);
-        QCOMPARE(host.list->m_nEditItem, 1);
-        QCOMPARE(host.list->m_nEditSubItem, kReplacement);
+        QCOMPARE(host.list->EditedRow(), 1);
+        QCOMPARE(host.list->EditedColumn(), kReplacement);
     } else {
         QVERIFY(TextEditor(host.list) == nullptr);
-        QCOMPARE(host.list->m_nEditItem, -1);
-        QCOMPARE(host.list->m_nEditSubItem, -1);
+        QCOMPARE(host.list->EditedRow(), -1);
+        QCOMPARE(host.list->EditedColumn(), -1);
     }
     QCOMPARE(host.dialog.result(), 0);
     QVERIFY(host.dialog.isVisible());
@@ -232,16 +266,16 @@ void RuleListCtrlTest::editorTakesOnlyLatin1() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QString::fromUtf8("a\xc3\xa9z"));
 }
 
-void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
+void RuleListCtrlTest::doubleClickOnCheckBoxTogglesOnce() {
     Host host;
     host.AddRow(QStringLiteral("pat"), QStringLiteral("rep"), QStringLiteral("Anywhere"));
     const QRect cell = host.list->visualRect(host.list->Model().index(0, kPattern));
     const int indicator = host.list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
     const QPoint box(cell.left() + 3 + indicator / 2, cell.center().y());
     QVERIFY(host.list->GetCheck(0));
-    // A double-click toggles the box once, as its first click did, not back again. The
-    // events as the window system gives them: a click, then a press, the double-click and
-    // the release.
+    // A double-click toggles the box once, as its first click did, not back again, and opens
+    // no editor. The events as the window system gives them: a click, then a press, the
+    // double-click and the release.
     QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, box);
     QTest::mousePress(host.list->viewport(), Qt::LeftButton, {}, box);
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, box,
@@ -250,10 +284,18 @@ void RuleListCtrlTest::doubleClickOnCheckBoxEditsPattern() {
     QCoreApplication::sendEvent(host.list->viewport(), &doubleClick);
     QTest::mouseRelease(host.list->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!host.list->GetCheck(0));
+    QVERIFY(TextEditor(host.list) == nullptr);
+    QCOMPARE(host.list->EditedRow(), -1);
+    // Delete then erases nothing of the pattern.
+    host.list->setFocus();
+    QTest::keyClick(host.list, Qt::Key_Delete);
+    QCOMPARE(host.list->GetItemText(0, kPattern), QStringLiteral("pat"));
+    // Beside the box, the Pattern cell still opens its editor.
+    host.DoubleClickCell(0, kPattern);
     QVERIFY(TextEditor(host.list) != nullptr);
-    QCOMPARE(host.list->m_nEditItem, 0);
-    QCOMPARE(host.list->m_nEditSubItem, kPattern);
+    QCOMPARE(host.list->EditedColumn(), kPattern);
     QCOMPARE(TextEditor(host.list)->text(), QStringLiteral("pat"));
+    QVERIFY(!host.list->GetCheck(0));
 }
 
 void RuleListCtrlTest::keyboardOpensTheSelectedCell_data() {
@@ -273,7 +315,7 @@ void RuleListCtrlTest::keyboardOpensTheSelectedCell() {
     QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, host.Cell(0, kReplacement));
     QTest::keyClick(host.list, Qt::Key(key));
     QVERIFY(TextEditor(host.list) != nullptr);
-    QCOMPARE(host.list->m_nEditSubItem, kReplacement);
+    QCOMPARE(host.list->EditedColumn(), kReplacement);
     QTest::keyClicks(TextEditor(host.list), QStringLiteral("new"));
     // Enter in the editor ends the edit and opens nothing anew.
     QTest::keyClick(TextEditor(host.list), Qt::Key_Return);
@@ -296,7 +338,7 @@ void RuleListCtrlTest::doubleClickBelowRowsCommitsAndOpensNothing() {
     QCOMPARE(host.list->GetItemText(0, kReplacement), QStringLiteral("new"));
     QVERIFY(TextEditor(host.list) == nullptr);
     QVERIFY(Combo(host.list) == nullptr);
-    QCOMPARE(host.list->m_nEditItem, -1);
+    QCOMPARE(host.list->EditedRow(), -1);
 }
 
 void RuleListCtrlTest::dropDownOpensOverTheCellWithItsEntry() {
@@ -320,8 +362,8 @@ void RuleListCtrlTest::dropDownOpensOverTheCellWithItsEntry() {
     // The list of entries opens below the field.
     QVERIFY(combo->view()->window()->geometry().top() >=
             combo->mapToGlobal(QPoint(0, combo->height())).y() - 1);
-    QCOMPARE(host.list->m_nEditItem, 1);
-    QCOMPARE(host.list->m_nEditSubItem, kLocation);
+    QCOMPARE(host.list->EditedRow(), 1);
+    QCOMPARE(host.list->EditedColumn(), kLocation);
 }
 
 void RuleListCtrlTest::dropDownTakesAChoiceAtOnce_data() {
@@ -355,7 +397,7 @@ void RuleListCtrlTest::dropDownTakesAChoiceAtOnce() {
     }
     QCOMPARE(host.list->GetItemText(0, kLocation), QStringLiteral("Beginning"));
     QVERIFY(Combo(host.list) == nullptr);
-    QCOMPARE(host.list->m_nEditItem, -1);
+    QCOMPARE(host.list->EditedRow(), -1);
 }
 
 void RuleListCtrlTest::escapeInDropDownKeepsSelectedEntry() {

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "MainDlg.h"
 #include "MultiPage.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "RuleListCtrl.h"
 #include "SinglePage.h"
@@ -23,7 +24,9 @@ namespace {
 void ListSampleModel(CMainDlg& window, const QString& folder) {
     QDir().mkpath(folder);
     const QString model = QDir(folder).filePath(QStringLiteral("chair01.nif"));
+    // Oblivion's version, little-endian: a header with nothing that depends on path lengths.
     QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    bytes.append(QByteArray("\x05\x00\x00\x14\x01", 5));
     for (const char* path :
          {"textures\\furniture\\middle\\chair01.dds", "textures\\furniture\\middle\\chair01_n.dds",
           "textures\\furniture\\middle\\cushion01.dds",
@@ -39,15 +42,19 @@ void ListSampleModel(CMainDlg& window, const QString& folder) {
     }
     file.close();
     auto* page = window.findChild<CSinglePage*>();
-    page->m_editSource->setText(model);
-    page->m_editDest->setText(QDir(folder).filePath(QStringLiteral("chair01_upper.nif")));
+    GetDlgItemAs<CPathEdit>(page, IDC_SINGLE_SOURCE)->setText(model);
+    GetDlgItemAs<CPathEdit>(page, IDC_SINGLE_DEST)
+        ->setText(QDir(folder).filePath(QStringLiteral("chair01_upper.nif")));
     page->LoadTextureList();
-    page->m_list->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
+    GetDlgItemAs<CTextureListCtrl>(page, IDC_SINGLE_LIST)
+        ->SetItemText(2, QStringLiteral("textures\\furniture\\upper\\cushion01.dds"));
 }
 
 // Writes a model of its own with these texture paths.
 bool WriteModel(const QString& path, std::initializer_list<const char*> textures) {
+    // Oblivion's version, little-endian: a header with nothing that depends on path lengths.
     QByteArray bytes("Gamebryo File Format, Version 20.0.0.5\n");
+    bytes.append(QByteArray("\x05\x00\x00\x14\x01", 5));
     for (const char* texture : textures) {
         bytes.append(QByteArray(24, '\0'));
         bytes.append(static_cast<char>(qstrlen(texture)))
@@ -72,7 +79,7 @@ void RunSampleFolder(CMainDlg& window, const QString& folder) {
     WriteModel(models.filePath(QStringLiteral("clutter/plate01.nif")),
                {"textures\\clutter\\plate01.tga"});
     auto* page = window.findChild<CMultiPage*>();
-    page->m_bCompletePopup = 0;
+    PageAccess::Completion(*page).SetValue(0);
     GetDlgItemAs<CPathEdit>(page, IDC_MULTI_SOURCE)
         ->setText(models.filePath(QStringLiteral("clutter")));
     GetDlgItemAs<CPathEdit>(page, IDC_MULTI_DEST)
@@ -85,7 +92,7 @@ void RunSampleFolder(CMainDlg& window, const QString& folder) {
     rules.AppendRow(
         {QStringLiteral("_n"), QStringLiteral("_normal"), QStringLiteral("Anywhere"), false});
     // The question about the missing destination is answered beforehand, as "Do not show again."
-    page->m_bWarnCreateDir = 0;
+    PageAccess::CreateFolder(*page).SetValue(0);
     page->OnStart();
 }
 

@@ -7,6 +7,7 @@
 #include "LogEdit.h"
 #include "MainDlg.h"
 #include "ModalAnswer.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "Registry.h"
 #include "SinglePage.h"
@@ -99,7 +100,7 @@ private slots:
         m_settings = std::make_unique<QTemporaryDir>();
         m_files = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }
@@ -112,8 +113,8 @@ private slots:
             QCOMPARE(w.Source()->text(), QString());
             QCOMPARE(w.Dest()->text(), QString());
             QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\"));
-            QCOMPARE(w.List()->m_strPrefix, QStringLiteral("textures\\"));
-            QCOMPARE(w.page->m_bCompletePopup, 1);
+            QCOMPARE(w.List()->Prefix(), QStringLiteral("textures\\"));
+            QCOMPARE(PageAccess::Completion(*w.page).Value(), 1);
             QCOMPARE(w.List()->GetItemCount(), 0);
             QCOMPARE(w.SettledLog(), QString());
             w.window.close();
@@ -162,7 +163,7 @@ private slots:
             w.Item<CPathEdit>(IDC_SINGLE_SOURCE)->setText(source);
             w.Item<CPathEdit>(IDC_SINGLE_DEST)->setText(dest);
             w.Item<CPathEdit>(IDC_SINGLE_PREFIX)->setText(prefix);
-            w.page->m_bCompletePopup = popup;
+            PageAccess::Completion(*w.page).SetValue(popup);
             w.window.close();
         }
         QCOMPARE(Query("srcfile").data, Text(QFile::encodeName(source)));
@@ -171,8 +172,8 @@ private slots:
         QCOMPARE(w.Source()->text(), source);
         QCOMPARE(w.Dest()->text(), dest);
         QCOMPARE(w.Prefix()->text(), prefix);
-        QCOMPARE(w.List()->m_strPrefix, prefix);
-        QCOMPARE(w.page->m_bCompletePopup, popup);
+        QCOMPARE(w.List()->Prefix(), prefix);
+        QCOMPARE(PageAccess::Completion(*w.page).Value(), popup);
         // A source that does not exist is kept without a word.
         QCOMPARE(w.List()->GetItemCount(), 0);
         QCOMPARE(w.SettledLog(), QString());
@@ -208,7 +209,7 @@ private slots:
         QCOMPARE(w.Source()->text(), QString());
         QCOMPARE(w.Dest()->text(), QString());
         QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\"));
-        QCOMPARE(w.page->m_bCompletePopup, 1);
+        QCOMPARE(PageAccess::Completion(*w.page).Value(), 1);
     }
 
     // The flag keeps the stored number as it is: any nonzero value shows the notice.
@@ -229,7 +230,7 @@ private slots:
         Set("srcfile", REG_SZ, Text(QFile::encodeName(chair)));
         Set("dstfile", REG_SZ, Text(QFile::encodeName(m_files->filePath(QStringLiteral("o.nif")))));
         Window w;
-        QCOMPARE(w.page->m_bCompletePopup, static_cast<int32_t>(stored));
+        QCOMPARE(PageAccess::Completion(*w.page).Value(), static_cast<int32_t>(stored));
         ModalAnswer notice(
             [](QWidget* box) {
                 if (dynamic_cast<CConfirmDlg*>(box) != nullptr) {
@@ -277,7 +278,7 @@ private slots:
         Window w;
         QCOMPARE(w.Source()->text(), source);
         QCOMPARE(w.List()->GetItemCount(), rows);
-        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(rows));
+        QCOMPARE(PageAccess::Textures(*w.page).size(), static_cast<size_t>(rows));
         QVERIFY(w.SettledLog().startsWith(log));
         if (log.isEmpty()) {
             QCOMPARE(w.SettledLog(), QString());
@@ -297,7 +298,7 @@ private slots:
         Set("dstfile", REG_SZ, Text(dest));
         Window w;
         QCOMPARE(w.List()->GetItemCount(), 5);
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.page->OnReplace();
         QVERIFY(w.Log().endsWith(QStringLiteral("Operation completed successfully.\n")));
         QVERIFY(::access(dest.constData(), F_OK) == 0);
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(w.Source()->text().size(), 10000);
         QCOMPARE(w.Prefix()->text().size(), 10000);
         QCOMPARE(w.Dest()->text(), QStringLiteral("/games/out.nif"));
-        QCOMPARE(w.page->m_bCompletePopup, 0);
+        QCOMPARE(PageAccess::Completion(*w.page).Value(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "MainDlg.h"
 #include "ModalAnswer.h"
 #include "MultiPage.h"
+#include "PageAccess.h"
 #include "PathEdit.h"
 #include "Registry.h"
 #include "RuleListCtrl.h"
@@ -54,7 +55,7 @@ struct Window : SinglePageWindow {
         list->scrollTo(list->Model().index(row, 1));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                            list->visualRect(list->Model().index(row, 1)).center());
-        QLineEdit* editor = list->m_edit;
+        QLineEdit* editor = list->TextEditor();
         if (editor == nullptr) {
             return false;
         }
@@ -115,9 +116,9 @@ QList<QPair<uint, QString>> CliList(const QString& file) {
 // The page's entries stand at the offsets the command line lists in the file.
 void CheckOffsetsFollow(const Window& w, const QString& file) {
     const auto listed = CliList(file);
-    QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(listed.size()));
+    QCOMPARE(PageAccess::Textures(*w.page).size(), static_cast<size_t>(listed.size()));
     for (int row = 0; row < listed.size(); ++row) {
-        QCOMPARE(w.page->m_textures[row].offset, listed[row].first);
+        QCOMPARE(PageAccess::Textures(*w.page)[row].offset, listed[row].first);
     }
 }
 
@@ -207,7 +208,7 @@ private slots:
         m_settings = std::make_unique<QTemporaryDir>();
         m_files = std::make_unique<QTemporaryDir>();
         SetRegistryFiles({m_settings->filePath(QStringLiteral("user.reg")).toStdString(), ""});
-        ToolApp()->m_bStopRequested = false;
+        ToolApp()->Stop().Clear();
     }
 
     void cleanup() { SetLogSink(nullptr); }
@@ -229,12 +230,12 @@ private slots:
         QCOMPARE(w.Log(), QStringLiteral("Reading file.\nSearching for textures.\n") + kDone);
         const auto expected = CliList(source);
         QCOMPARE(w.List()->GetItemCount(), expected.size());
-        QCOMPARE(w.page->m_textures.size(), static_cast<size_t>(expected.size()));
+        QCOMPARE(PageAccess::Textures(*w.page).size(), static_cast<size_t>(expected.size()));
         for (int row = 0; row < expected.size(); ++row) {
             QCOMPARE(w.List()->Model().index(row, 0).data().toString(), QString::number(row));
             QCOMPARE(w.List()->GetItemText(row), expected[row].second);
             QCOMPARE(w.List()->Model().index(row, 2).data().toString(), QStringLiteral("..."));
-            QCOMPARE(w.page->m_textures[row].offset, expected[row].first);
+            QCOMPARE(PageAccess::Textures(*w.page)[row].offset, expected[row].first);
         }
         QCOMPARE(w.Progress(), 0);
         // The destination is not touched by a listing from the edit.
@@ -298,7 +299,7 @@ private slots:
     void unchangedReplaceReproducesSource() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         int models = 0;
         for (const QString& name : QDir(QString::fromStdString(corpus::Folder().string()))
                                        .entryList({QStringLiteral("*.nif")}, QDir::Files)) {
@@ -335,7 +336,7 @@ private slots:
         QDir(m_files->path()).mkdir(QStringLiteral("sub"));
         QVERIFY(QFile::link(source, FilePath(QStringLiteral("link.nif"))));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(FilePath(destName));
         const QString longer = QStringLiteral("textures\\furniture\\a\\much\\longer\\name.dds");
@@ -367,7 +368,7 @@ private slots:
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(source);
         QVERIFY(w.EditRow(0, QStringLiteral("textures\\a\\longer\\first\\path.dds")));
@@ -388,7 +389,7 @@ private slots:
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QByteArray original = ReadFile(source);
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         // A second name of the same file: writing it replaces that name only.
         QVERIFY(::link(QFile::encodeName(source).constData(),
@@ -435,7 +436,7 @@ private slots:
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(dest);
         QVERIFY(w.EditRow(0, QStringLiteral("textures\\new.dds")));
@@ -481,7 +482,7 @@ private slots:
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(dest);
         const QString old = w.List()->GetItemText(1);
@@ -541,7 +542,7 @@ private slots:
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
         CTextureListCtrl* list = w.List();
@@ -569,6 +570,30 @@ private slots:
         QCOMPARE(tipAt(2), QString());
         w.EnterSource(source);
         QCOMPARE(tipAt(1), QString());
+    }
+
+    // A character Latin-1 lacks is refused where it is typed, in a cell and in the prefix, and
+    // the log pane names it: it never vanishes without a word.
+    void charactersLatin1LacksAreNamedWhereTyped() {
+        const QString source = FilePath(QStringLiteral("one.nif"));
+        QVERIFY(WriteFile(source, QByteArray("\xEE\xEE\x0E\x00\x00\x00", 6) + "textures\\a.dds" +
+                                      QByteArray("\xEE\xEE")));
+        Window w;
+        w.EnterSource(source);
+        QVERIFY(w.Settle());
+        QCOMPARE(w.List()->GetItemCount(), 1);
+        const QString note = QStringLiteral(
+            "\"\u0416\" (U+0416) is not taken: texture paths hold Latin-1 characters only.\n");
+        QVERIFY(!w.EditRow(0, QStringLiteral("textures\\\u0416.dds")));
+        QCOMPARE(w.List()->GetItemText(0), QStringLiteral("textures\\.dds"));
+        QVERIFY2(w.Log().endsWith(note), qPrintable(w.Log()));
+        w.Prefix()->setFocus();
+        w.Prefix()->end(false);
+        QTest::sendKeyEvent(QTest::Click, w.Prefix(), Qt::Key_unknown, QStringLiteral("\u0416"),
+                            {});
+        QTest::sendKeyEvent(QTest::Click, w.Prefix(), Qt::Key_unknown, QStringLiteral("a"), {});
+        QCOMPARE(w.Prefix()->text(), QStringLiteral("textures\\a"));
+        QCOMPARE(w.Log().count(note), 2);
     }
 
     // File and folder names show as the system's names; the bytes of no character escaped.
@@ -639,7 +664,7 @@ private slots:
         const QString model = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(model);
         QCOMPARE(w.List()->GetItemCount(), 5);
         const QString other = FilePath(QStringLiteral("other.nif"));
@@ -648,7 +673,7 @@ private slots:
         }
         w.EnterSource(other);
         QCOMPARE(w.List()->GetItemCount(), 0);
-        QVERIFY(w.page->m_textures.empty());
+        QVERIFY(PageAccess::Textures(*w.page).empty());
         if (!log.isEmpty()) {
             QCOMPARE(w.Log(), log);
         } else {
@@ -678,9 +703,9 @@ private slots:
         QVERIFY(w.EditRow(0, QStringLiteral("a.dds")));
         QTest::mouseDClick(w.List()->viewport(), Qt::LeftButton, {},
                            w.List()->visualRect(w.List()->Model().index(1, 1)).center());
-        QVERIFY(w.List()->m_edit);
-        QTest::keyClick(w.List()->m_edit, Qt::Key_Escape);
-        QVERIFY(!w.List()->m_edit);
+        QVERIFY(w.List()->TextEditor());
+        QTest::keyClick(w.List()->TextEditor(), Qt::Key_Escape);
+        QVERIFY(!w.List()->TextEditor());
         for (QWidget* target : std::initializer_list<QWidget*>{w.List(), w.Dest(), w.Prefix()}) {
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
@@ -730,7 +755,7 @@ private slots:
         bool runningAtEnd = true;
         connect(&w.window, &QDialog::finished, this, [&] {
             logAtEnd = w.Log();
-            runningAtEnd = ToolApp()->IsRunning();
+            runningAtEnd = ToolApp()->Runs().IsRunning();
         });
         if (replace) {
             QTest::mouseClick(w.Item(IDC_SINGLE_REPLACE), Qt::LeftButton);
@@ -745,7 +770,7 @@ private slots:
         QVERIFY(w.Log().endsWith(QStringLiteral("Aborted.\n")));
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(w.List()->GetItemCount(), replace ? rows : 0);
-        QVERIFY(!ToolApp()->IsRunning());
+        QVERIFY(!ToolApp()->Runs().IsRunning());
     }
 
     // A listing stopped halfway leaves the bar where it stopped and no entries behind; a
@@ -760,7 +785,7 @@ private slots:
             dense.write(QByteArray("\x0a\x00\x00\x00tex\\a0.dds", 14).repeated(2'000'000));
         }
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.Dest()->setText(FilePath(QStringLiteral("out.nif")));
         QVERIFY(w.Settle());
         // Stop, as the Multi page's Stop button does, once the listing has gone some way.
@@ -768,7 +793,7 @@ private slots:
         stop.setInterval(0);
         connect(&stop, &QTimer::timeout, this, [&] {
             if (w.Progress() > 0) {
-                ToolApp()->m_bStopRequested = true;
+                ToolApp()->Stop().Request();
             }
         });
         stop.start();
@@ -779,7 +804,7 @@ private slots:
         QVERIFY(w.Progress() > 0);
         QVERIFY(w.Progress() < 1000);
         QCOMPARE(w.List()->GetItemCount(), 0);
-        QVERIFY(w.page->m_textures.empty());
+        QVERIFY(PageAccess::Textures(*w.page).empty());
         w.Replace();
         QCOMPARE(w.Log(), QStringLiteral("File has no external texture references!\n"));
         w.EnterSource(source);
@@ -787,7 +812,7 @@ private slots:
         QCOMPARE(w.Progress(), 0);
     }
 
-    // While a run of either page goes on, the page's run handlers do nothing and log nothing.
+    // While a run of any page goes on, the page's run handlers do nothing and log nothing.
     void oneRunAtATime() {
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
@@ -795,10 +820,10 @@ private slots:
         Window w;
         w.EnterSource(source);
         w.Dest()->setText(dest);
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         QVERIFY(w.Settle());
         {
-            CRunGuard other;
+            CRunGuard other(ToolApp()->Runs());
             QVERIFY(other.Owned());
             w.log->Append("another run\n");
             const QString before = w.Log();
@@ -833,11 +858,11 @@ private slots:
             QVERIFY(QFile::copy(source, root.filePath(QStringLiteral("src/m%1.nif").arg(i))));
         }
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(dest);
         auto* multi = w.window.findChild<CMultiPage*>();
-        multi->m_bCompletePopup = 0;
+        PageAccess::Completion(*multi).SetValue(0);
         multi->SetReferencePause(std::chrono::milliseconds(1));
         GetDlgItemAs<QLineEdit>(multi, IDC_MULTI_SOURCE)
             ->setText(root.filePath(QStringLiteral("src")));
@@ -852,7 +877,7 @@ private slots:
         QTimer during;
         during.setInterval(0);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (pressed || !ToolApp()->IsRunning()) {
+            if (pressed || !ToolApp()->Runs().IsRunning()) {
                 return;
             }
             pressed = true;
@@ -880,7 +905,7 @@ private slots:
         VARNHOLD_QSKIP_WITHOUT_CORPUS();
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         Window w;
-        ToolApp()->m_bStopRequested = true;
+        ToolApp()->Stop().Request();
         w.EnterSource(source);
         QVERIFY(w.Log().endsWith(kDone));
         QCOMPARE(w.List()->GetItemCount(), 5);
@@ -893,16 +918,16 @@ private slots:
         const QString source = CopyModel(QStringLiteral("oblivion_chair.nif"));
         const QString dest = FilePath(QStringLiteral("out.nif"));
         Window w;
-        w.page->m_bCompletePopup = 0;
+        PageAccess::Completion(*w.page).SetValue(0);
         w.EnterSource(source);
         w.Dest()->setText(dest);
         QVERIFY(w.Settle());
         CTextureListCtrl* list = w.List();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                            list->visualRect(list->Model().index(1, 1)).center());
-        QVERIFY(list->m_edit != nullptr);
-        list->m_edit->selectAll();
-        QTest::keyClicks(list->m_edit, QStringLiteral("textures\\gold.dds"));
+        QVERIFY(list->TextEditor() != nullptr);
+        list->TextEditor()->selectAll();
+        QTest::keyClicks(list->TextEditor(), QStringLiteral("textures\\gold.dds"));
         qobject_cast<QPushButton*>(w.Item(IDC_SINGLE_REPLACE))->click();
         QVERIFY(w.Log().endsWith(kDone));
         QCOMPARE(CliList(dest)[1].second, QStringLiteral("textures\\gold.dds"));
@@ -920,7 +945,7 @@ private slots:
             w.Replace();
             QVERIFY(notice.Answered());
         }
-        QCOMPARE(w.page->m_bCompletePopup, 0);
+        QCOMPARE(PageAccess::Completion(*w.page).Value(), 0);
         NoticeAnswer none(false, std::chrono::milliseconds(300));
         w.Replace();
         QTest::qWait(350);
@@ -986,10 +1011,10 @@ private slots:
     void prefixReachesList() {
         Window w;
         w.Prefix()->setText(QStringLiteral("tex\\"));
-        QCOMPARE(w.List()->m_strPrefix, QStringLiteral("tex\\"));
+        QCOMPARE(w.List()->Prefix(), QStringLiteral("tex\\"));
         w.Prefix()->clear();
         QTest::keyClicks(w.Prefix(), QStringLiteral("a\\"));
-        QCOMPARE(w.List()->m_strPrefix, QStringLiteral("a\\"));
+        QCOMPARE(w.List()->Prefix(), QStringLiteral("a\\"));
     }
 };
 

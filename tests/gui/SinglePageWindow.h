@@ -29,14 +29,14 @@ struct SinglePageWindow {
 
     // What the log pane shows and holds, with Unix line ends.
     QString Log() const {
-        QString text = log->WindowText() + log->m_strPending;
+        QString text = log->WindowText() + log->PendingText();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
 
     // Waits until the pane shows all it was given: a later clearing then empties it.
     bool Settle() const {
-        return QTest::qWaitFor([this] { return !log->m_bPending; });
+        return QTest::qWaitFor([this] { return !log->HasPending(); });
     }
 
     CMainDlg window;

@@ -163,8 +163,8 @@ private slots:
         QVERIFY(host);
         CTextureListCtrl* list = host->list;
         DoubleClick(list, 1, 1);
-        QVERIFY(list->m_edit);
-        QLineEdit* editor = list->m_edit;
+        QVERIFY(list->TextEditor());
+        QLineEdit* editor = list->TextEditor();
         QCOMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(editor->objectName(), QStringLiteral("idc%1").arg(IDC_INPLACE_EDIT));
         QCOMPARE(editor->property("controlId").toInt(), IDC_INPLACE_EDIT);
@@ -172,8 +172,8 @@ private slots:
         QCOMPARE(editor->selectedText(), kPaths[1]);
         QCOMPARE(editor->geometry().left(), list->columnWidth(0));
         QCOMPARE(editor->geometry().width(), list->columnWidth(1));
-        QCOMPARE(list->m_nEditItem, 1);
-        QCOMPARE(list->m_nEditSubItem, 1);
+        QCOMPARE(list->EditedRow(), 1);
+        QCOMPARE(list->EditedColumn(), 1);
         // The typed text replaces the selected old one.
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, typed);
@@ -196,9 +196,9 @@ private slots:
             QCOMPARE(list->columnWidth(1), list->viewport()->width() - 90);
             break;
         }
-        QTRY_VERIFY(!list->m_edit);
-        QCOMPARE(list->m_nEditItem, -1);
-        QCOMPARE(list->m_nEditSubItem, -1);
+        QTRY_VERIFY(!list->TextEditor());
+        QCOMPARE(list->EditedRow(), -1);
+        QCOMPARE(list->EditedColumn(), -1);
         QCOMPARE(list->GetItemText(1), expected);
         QCOMPARE(list->GetItemText(0), kPaths[0]);
         QCOMPARE(list->GetItemText(2), kPaths[2]);
@@ -210,12 +210,12 @@ private slots:
         auto host = Open();
         QVERIFY(host);
         DoubleClick(host->list, 0, 1);
-        QVERIFY(host->list->m_edit);
-        QTest::keyClicks(host->list->m_edit, QStringLiteral("a.dds"));
-        QTest::keyClick(host->list->m_edit, Qt::Key_Tab);
-        QTRY_VERIFY(!host->list->m_edit);
+        QVERIFY(host->list->TextEditor());
+        QTest::keyClicks(host->list->TextEditor(), QStringLiteral("a.dds"));
+        QTest::keyClick(host->list->TextEditor(), Qt::Key_Tab);
+        QTRY_VERIFY(!host->list->TextEditor());
         QCOMPARE(host->list->GetItemText(0), QStringLiteral("a.dds"));
-        QCOMPARE(host->list->m_nEditItem, -1);
+        QCOMPARE(host->list->EditedRow(), -1);
     }
 
     // Characters that Latin-1 cannot carry never reach the editor or the cell.
@@ -223,7 +223,7 @@ private slots:
         auto host = Open();
         QVERIFY(host);
         DoubleClick(host->list, 0, 1);
-        QLineEdit* editor = host->list->m_edit;
+        QLineEdit* editor = host->list->TextEditor();
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Delete);
         // Typed one character at a time, as a keyboard layout delivers them.
@@ -252,14 +252,14 @@ private slots:
         QVERIFY(host);
         CTextureListCtrl* list = host->list;
         DoubleClick(list, 2, 1);
-        QVERIFY(list->m_edit);
-        QTest::keyClick(list->m_edit, Qt::Key_End);
-        QTest::keyClicks(list->m_edit, QStringLiteral("x"));
+        QVERIFY(list->TextEditor());
+        QTest::keyClick(list->TextEditor(), Qt::Key_End);
+        QTest::keyClicks(list->TextEditor(), QStringLiteral("x"));
         const QPoint point =
             belowRows ? QPoint(CellCenter(list, 2, 1).x(), list->viewport()->height() - 5)
                       : CellCenter(list, 0, 0);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
-        QTRY_VERIFY(!list->m_edit);
+        QTRY_VERIFY(!list->TextEditor());
         QCOMPARE(list->GetItemText(2), kPaths[2] + QStringLiteral("x"));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(Texts(list).mid(0, 2), kPaths.mid(0, 2));
@@ -274,7 +274,7 @@ private slots:
         QTest::keyClick(host->list, Qt::Key_Escape);
         QTest::keyClick(host->list, Qt::Key_Delete);
         QCOMPARE(Texts(host->list), kPaths);
-        QVERIFY(!host->list->m_edit);
+        QVERIFY(!host->list->TextEditor());
     }
 
     // A click on a heading sorts nothing: row i stays entry i.
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(!image.isEmpty());
         auto host = Open();
         QVERIFY(host);
-        host->list->m_strPrefix = prefix;
+        host->list->SetPrefix(prefix);
         QStringList filters;
         QString owner;
         ModalAnswer answer([&](QWidget* box) {
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(answer.Answered());
         QCOMPARE(host->list->GetItemText(1), expected);
         QCOMPARE(host->list->GetItemText(0), kPaths[0]);
-        QVERIFY(!host->list->m_edit);
+        QVERIFY(!host->list->TextEditor());
         QCOMPARE(owner, QStringLiteral("CTextureListCtrl"));
         QCOMPARE(filters, QStringList({"All Formats (*.dds *.tga *.jpg *.png *.bmp)",
                                        "Direct Draw Surface (*.dds)", "Targa (*.tga)",
@@ -337,7 +337,7 @@ private slots:
     void cancelledPickKeepsCell() {
         auto host = Open();
         QVERIFY(host);
-        host->list->m_strPrefix = QStringLiteral("textures\\");
+        host->list->SetPrefix(QStringLiteral("textures\\"));
         ModalAnswer answer([](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); });
         DoubleClick(host->list, 2, 2);
         QVERIFY(answer.Answered());

@@ -1,9 +1,11 @@
 #include "FileDialogFilter.h"
 
+#include "TextBytes.h"
+
 #include <QString>
 
 QStringList FileDialogFilters(const char* filter) {
-    const QStringList parts = QString::fromLatin1(filter).split(QLatin1Char('|'));
+    const QStringList parts = WordsText(filter).split(QLatin1Char('|'));
     QStringList choices;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString label = parts.at(i);

@@ -22,6 +22,16 @@ QString FoundText(const CheckedTexture& texture) {
     return joined;
 }
 
+QString FixText(const FixProposal& fix) {
+    if (!fix.path.empty()) {
+        return TextureText(fix.path) + QStringLiteral(" (") + WordsText(fix.why) + QLatin1Char(')');
+    }
+    if (fix.why == kFixAmbiguous) {
+        return WordsText(kFixAmbiguous) + QStringLiteral(" (%1)").arg(fix.candidateCount);
+    }
+    return {};
+}
+
 } // namespace
 
 int CCheckListModel::rowCount(const QModelIndex& parent) const {
@@ -48,6 +58,8 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
         return WordsText(TextureStatusName(row->texture.status));
     case ColFound:
         return FoundText(row->texture);
+    case ColFix:
+        return FixText(row->texture.fix);
     default:
         return {};
     }
@@ -57,7 +69,8 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model", "#", "Texture", "Status", "Found in"};
+    static const char* const kTitles[ColumnCount] = {"Model",  "#",        "Texture",
+                                                     "Status", "Found in", "Fix"};
     return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 

@@ -9,8 +9,9 @@
 
 // The rows of the check's list, one per texture path in the check's order: its model, index,
 // path, status ("missing", "loose", "archive", "prefixed", the command line's words) and where
-// it was found. With "Missing only" the list shows the paths that lead nowhere as written (the
-// prefixed ones among them, with where their prefixed form was found).
+// it was found, and the proposed fix with its rule ("ambiguous (N)" when several fit). With
+// "Missing only" the list shows the paths that lead nowhere as written (the prefixed ones among
+// them, with where their prefixed form was found).
 class CCheckListModel : public QAbstractTableModel {
 public:
     enum Column {
@@ -19,7 +20,8 @@ public:
         ColPath = 2,
         ColStatus = 3,
         ColFound = 4,
-        ColumnCount = 5
+        ColFix = 5, // the proposed path and its rule
+        ColumnCount = 6
     };
 
     // One path of one model.

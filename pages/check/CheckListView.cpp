@@ -16,7 +16,7 @@ namespace {
 // The columns as wide as their widest cell; the others share what is left.
 constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus};
 constexpr int kSharedColumns[] = {CCheckListModel::ColModel, CCheckListModel::ColPath,
-                                  CCheckListModel::ColFound};
+                                  CCheckListModel::ColFound, CCheckListModel::ColFix};
 // The rows whose cells size the shared columns.
 constexpr int kMeasuredRows = 1000;
 

@@ -43,7 +43,7 @@ struct Window {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
-    // Each shown row as "model|index|path|status|found in".
+    // Each shown row as "model|index|path|status|found in|fix".
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = page->List()->model();
@@ -107,12 +107,12 @@ private slots:
         QVERIFY(w.Item<QAbstractButton>(IDC_CHECK_MISSING_ONLY)->isChecked());
         w.Click(IDC_CHECK_START);
         const QStringList missing{
-            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing|",
+            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing||",
             "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|prefixed|with textures\\ in "
-            "front: Textures.bsa",
-            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing|",
-            "meshes/early.nif|1|textures\\after.dds|missing|",
-            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing|",
+            "front: Textures.bsa|textures\\clutter\\rake.dds (prefix)",
+            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing||",
+            "meshes/early.nif|1|textures\\after.dds|missing||",
+            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing||",
         };
         QCOMPARE(w.Rows(), missing);
         QVERIFY2(w.Log().endsWith(QStringLiteral(
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(w.Rows().size(), 10);
         QCOMPARE(w.Rows()[4],
                  QStringLiteral(
-                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa"));
+                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa|"));
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows(), missing);
     }

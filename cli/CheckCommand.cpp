@@ -1,5 +1,6 @@
 #include "CommandArgs.h"
 #include "CommandIo.h"
+#include "FixInto.h"
 #include "FolderBatch.h"
 #include "GameDataPath.h"
 #include "GameSettingsFiles.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
-enum CheckOption : size_t { kJson, kMo2, kProfile, kMod };
+enum CheckOption : size_t { kJson, kMo2, kProfile, kMod, kFixInto, kDryRun, kLayer };
 
 constexpr std::string_view kInstanceValue[] = {"INSTANCE"};
 constexpr std::string_view kNameValue[] = {"NAME"};
+constexpr std::string_view kFolder[] = {"OUT"};
 
 constexpr CliOption kOptions[] = {
     {.name = "--json",
@@ -34,6 +36,17 @@ constexpr CliOption kOptions[] = {
      .values = kNameValue,
      .help = "check only the models of this mod of the profile (\"Data\", \"overwrite\" or a\n"
              "mod's folder name), against everything the profile has"},
+    {.name = "--fix-into",
+     .values = kFolder,
+     .help = "write every model with a proposed fix into OUT, at its path under DATA_DIR, with "
+             "those paths changed; DATA_DIR and its archives are never written"},
+    {.name = "--dry-run",
+     .shortName = "-n",
+     .help = "with --fix-into: print the plan (each model, its old => new lines); write nothing"},
+    {.name = "--layer",
+     .values = kFolder,
+     .help = "lay the folder OUT over DATA_DIR (again for more, highest last): its files are "
+             "found, its models hide those of the same name"},
 };
 
 // The value given last for a text option, empty when it was not given.
@@ -50,12 +63,40 @@ std::string TextOf(const CommandArgs& args, size_t option) {
 constexpr CliOperand kOperands[] = {{.name = "DATA_DIR", .optional = true}};
 
 struct CheckRequest {
-    std::string dataDir; // empty: the game's Data folder
-    bool json = false;   // every path as a JSON object, not the missing ones as a table
-    std::string mo2;     // the Mod Organizer 2 instance, or empty
-    std::string profile; // its profile; empty for the selected one
-    std::string mod;     // the only layer whose models are checked, or empty
+    std::string dataDir;             // empty: the game's Data folder
+    bool json = false;               // every path as a JSON object, not the missing ones as a table
+    std::string mo2;                 // the Mod Organizer 2 instance, or empty
+    std::string profile;             // its profile; empty for the selected one
+    std::string mod;                 // the only layer whose models are checked, or empty
+    std::string fixInto;             // the folder the fixed models go to; empty: no fix
+    bool dryRun = false;             // the fix's plan only
+    std::vector<std::string> layers; // folders laid over the Data folder, lowest first
 };
+
+// The fix: the check's log, then each model and its changes, then the counts.
+int RunFix(const CheckRequest& request, const CheckOptions& check, const CommandContext& context) {
+    CScopedLogSink log(context.err);
+    CInterruptProgress progress;
+    CTerminalProgress line(nullptr, ::fileno(context.err), {});
+    log.Sink().ShareTerminal(&line);
+    FixOptions options;
+    options.check = check;
+    options.dryRun = request.dryRun;
+    CheckSummary checked;
+    FixSummary summary;
+    Failure failure;
+    const RunResult result = RunFixInto(request.dataDir, request.fixInto, options, &progress,
+                                        checked, summary, &failure);
+    line.Finish();
+    if (result == RunCancelled) {
+        return StopExitStatus();
+    }
+    if (result == RunFailed) {
+        ReportFailure(context.err, failure);
+        return kExitFailed;
+    }
+    return summary.refused == 0 && checked.unreadable == 0 ? kExitOk : kExitFailed;
+}
 
 // Prints each model's paths as they come, in model order, and moves the progress line on.
 class CCheckPrinter : public ICheckObserver {
@@ -76,6 +117,8 @@ public:
                                 model.mod.empty() ? model.name : model.mod + ":" + model.name);
                 std::fprintf(m_pOut, "\t%zu\t", texture.index);
                 PrintPlainField(m_pOut, texture.ref.path);
+                std::fputc('\t', m_pOut);
+                PrintPlainField(m_pOut, texture.fix.path);
                 std::fputc('\n', m_pOut);
             }
             NoteOutputError(m_pOut);
@@ -94,13 +137,35 @@ private:
         }
         std::fputs("\",", m_pOut);
         PrintJsonReferenceFields(m_pOut, texture.index, texture.ref);
+        if (texture.wide) {
+            std::fputs(",\"scan\":\"wide\"", m_pOut);
+        }
         std::fprintf(m_pOut, ",\"status\":\"%s\",\"found\":[", TextureStatusName(texture.status));
         for (size_t i = 0; i < texture.places.size(); ++i) {
             std::fputs(i == 0 ? "\"" : ",\"", m_pOut);
             PrintJsonBytes(m_pOut, texture.places[i]);
             std::fputc('"', m_pOut);
         }
-        std::fputs("]}\n", m_pOut);
+        std::fputc(']', m_pOut);
+        PrintFix(texture.fix);
+        std::fputs("}\n", m_pOut);
+    }
+    // "fix" is null when no rule made a path; "candidates" lists an ambiguous rule's.
+    void PrintFix(const FixProposal& fix) {
+        if (fix.path.empty()) {
+            std::fputs(",\"fix\":null", m_pOut);
+        } else {
+            std::fputs(",\"fix\":{\"path\":\"", m_pOut);
+            PrintJsonBytes(m_pOut, fix.path);
+            std::fprintf(m_pOut, "\",\"why\":\"%s\"}", fix.why);
+        }
+        std::fputs(",\"candidates\":[", m_pOut);
+        for (size_t i = 0; i < fix.candidates.size(); ++i) {
+            std::fputs(i == 0 ? "\"" : ",\"", m_pOut);
+            PrintJsonBytes(m_pOut, fix.candidates[i]);
+            std::fputc('"', m_pOut);
+        }
+        std::fputc(']', m_pOut);
     }
     // The progress line gives way when the output goes to its terminal.
     void Hide() {
@@ -144,6 +209,25 @@ std::optional<int> ReadInstance(const CheckRequest& request, const CommandContex
     return std::nullopt;
 }
 
+// The --layer folders laid over the check's layers (over the Data folder alone without an
+// instance), each named by its folder's name.
+void LayOver(const CheckRequest& request, CheckOptions& options) {
+    if (request.layers.empty()) {
+        return;
+    }
+    if (options.layers.empty()) {
+        options.layers.push_back({"Data", request.dataDir, LayerKind::Data});
+    }
+    for (const std::string& folder : request.layers) {
+        std::string name = folder;
+        while (name.size() > 1 && name.back() == '/') {
+            name.pop_back();
+        }
+        name = name.substr(name.rfind('/') + 1);
+        options.layers.push_back({name, folder, LayerKind::Mod});
+    }
+}
+
 int RunCheck(const CommandArgs& args, const CommandContext& context) {
     CheckRequest request;
     request.dataDir = args.operands.empty() ? std::string() : args.operands[0];
@@ -151,6 +235,14 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     request.mo2 = TextOf(args, kMo2);
     request.profile = TextOf(args, kProfile);
     request.mod = TextOf(args, kMod);
+    for (const GivenOption& given : args.options) {
+        if (given.option == kFixInto) {
+            request.fixInto = given.values[0];
+        } else if (given.option == kLayer) {
+            request.layers.push_back(given.values[0]);
+        }
+    }
+    request.dryRun = args.Has(kDryRun);
     std::FILE* out = context.out;
     std::FILE* err = context.err;
     if (!request.mo2.empty() && !request.dataDir.empty()) {
@@ -182,6 +274,26 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
                           "check needs a DATA_DIR: the game's Data folder was not found in "
                           "the Wine or Proton prefix");
     }
+    options.jobs = DefaultBatchJobs();
+    LayOver(request, options);
+    if (request.dryRun && request.fixInto.empty()) {
+        return UsageError(context, "check takes -n only with --fix-into");
+    }
+    if (!request.fixInto.empty()) {
+        if (request.json) {
+            return UsageError(context, "check takes --json or --fix-into, not both");
+        }
+        const bool inside =
+            FolderInside(request.fixInto, request.dataDir) ||
+            std::any_of(options.layers.begin(), options.layers.end(), [&](const DataLayer& layer) {
+                return FolderInside(request.fixInto, layer.folder);
+            });
+        if (inside) {
+            return UsageError(context, "check --fix-into needs an OUT outside DATA_DIR and its "
+                                       "layers: the fixes would become part of what they fix");
+        }
+        return RunFix(request, options, context);
+    }
     // The paths go to standard output; the log, the summary and the progress line to error.
     CScopedLogSink log(err);
     CInterruptProgress progress;
@@ -189,7 +301,6 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
     log.Sink().ShareTerminal(&line);
     const bool shared = line.Enabled() && ::isatty(::fileno(out)) == 1;
     CCheckPrinter printer(out, request.json, line, shared);
-    options.jobs = DefaultBatchJobs();
     CheckSummary summary;
     Failure failure;
     const RunResult result =
@@ -210,20 +321,27 @@ int RunCheck(const CommandArgs& args, const CommandContext& context) {
 
 extern const CliCommand kCheckCommand = {
     .name = "check",
-    .usage = "varnhold-cli check [DATA_DIR] [--json]\n"
-             "varnhold-cli check --mo2 INSTANCE [--profile NAME] [--mod NAME] [--json]\n",
+    .usage = "varnhold-cli check [DATA_DIR] [--layer OUT]... [--json]\n"
+             "varnhold-cli check --mo2 INSTANCE [--profile NAME] [--mod NAME] [--layer OUT]... "
+             "[--json]\n"
+             "varnhold-cli check [DATA_DIR | --mo2 INSTANCE ...] --fix-into OUT [-n]\n",
     .summary =
-        "check    prints MODEL<TAB>INDEX<TAB>PATH for every texture path of the models of "
+        "check    prints MODEL<TAB>INDEX<TAB>PATH<TAB>FIX for every texture path of the models of "
         "DATA_DIR\n"
         "         (default: the game's Data folder) that leads to no loose file and no name in "
         "its\n"
-        "         archives, then a summary on standard error; with --json one object per path,\n"
-        "         with its \"status\" (missing, loose, archive, prefixed, unloaded) and where it\n"
-        "         was found. Over a Mod Organizer 2 instance: the models and files the game sees\n"
-        "         through its profile, MODEL and each place after its mod's name and ':'. Only\n"
-        "         the archives the game's INI and active plugins load count; a path only in\n"
-        "         others is \"unloaded\" and listed with the missing.\n"
-        "         Exit status 1 when a path is missing or unloaded or a model cannot be read.\n",
+        "         archives, FIX being the proposed new path (empty when there is none), then a\n"
+        "         summary on standard error; with --json one object per path, with its \"status\"\n"
+        "         (missing, loose, archive, prefixed, unloaded), where it was found, its \"fix\"\n"
+        "         and \"candidates\". Paths only the wide scan finds are checked too "
+        "(\"scan\":\"wide\").\n"
+        "         Over a Mod Organizer 2 instance: the models and files the game sees through its\n"
+        "         profile, MODEL and each place after its mod's name and ':'. Only the archives\n"
+        "         the game's INI and active plugins load count; a path only in others is\n"
+        "         \"unloaded\" and listed with the missing. With --fix-into OUT every model with\n"
+        "         a proposal is written into OUT with those paths changed (-n: the plan only).\n"
+        "         Exit status 1 when a path is missing or unloaded or a model cannot be read\n"
+        "         (with --fix-into: when a model is left out).\n",
     .operands = kOperands,
     .tooMany = "check takes at most one DATA_DIR",
     .options = kOptions,

@@ -1,5 +1,7 @@
 #include "CommandArgs.h"
 #include "CommandIo.h"
+#include "FileIo.h"
+#include "MergedScan.h"
 #include "RowFormat.h"
 #include "TerminalProgress.h"
 
@@ -7,10 +9,11 @@
 
 namespace {
 
-enum ListOption : size_t { kJson };
+enum ListOption : size_t { kJson, kAll };
 
 constexpr CliOption kOptions[] = {
     {.name = "--json", .help = "one JSON object per reference instead of the table"},
+    {.name = "--all", .help = "the paths only the wide scan finds too"},
 };
 
 constexpr CliOperand kOperands[] = {{.name = "FILE"}};
@@ -18,12 +21,26 @@ constexpr CliOperand kOperands[] = {{.name = "FILE"}};
 struct ListRequest {
     std::string file;
     bool json = false; // JSON objects, not a table
+    bool all = false;  // the wide scan's paths too
 };
+
+// The listed table with the paths only the wide scan finds, in file order; the file is read
+// again, as the listing does not keep its bytes.
+bool AddWideScan(const std::string& file, std::vector<TextureRef>& table,
+                 std::vector<ScannedTexture>& all, Failure& failure) {
+    CByteBuffer buffer(4096);
+    if (!ReadWholeFile(file, buffer, failure)) {
+        return false;
+    }
+    all = MergeWideScan(std::move(table), buffer);
+    return true;
+}
 
 int RunList(const CommandArgs& args, const CommandContext& context) {
     ListRequest request;
     request.file = args.operands[0];
     request.json = args.Has(kJson);
+    request.all = args.Has(kAll);
     std::FILE* out = context.out;
     std::FILE* err = context.err;
     CScopedLogSink log(err);
@@ -39,17 +56,27 @@ int RunList(const CommandArgs& args, const CommandContext& context) {
     CNifRewriter rewriter(&line);
     std::vector<TextureRef> table;
     Failure failure;
-    const RunResult result = rewriter.ListTextures(request.file, table, &failure);
+    RunResult result = rewriter.ListTextures(request.file, table, &failure);
     line.Finish();
-    if (result == RunDone) {
+    std::vector<ScannedTexture> all;
+    if (result == RunDone && request.all && !AddWideScan(request.file, table, all, failure)) {
+        result = RunFailed;
+    }
+    if (result == RunDone && !request.all) {
+        all.reserve(table.size());
         for (size_t i = 0; i < table.size(); ++i) {
+            all.push_back({i, std::move(table[i]), false});
+        }
+    }
+    if (result == RunDone) {
+        for (const ScannedTexture& texture : all) {
             if (request.json) {
                 std::fputc('{', out);
-                PrintJsonReferenceFields(out, i, table[i]);
-                std::fputs("}\n", out);
+                PrintJsonReferenceFields(out, texture.index, texture.ref);
+                std::fputs(texture.wide ? ",\"scan\":\"wide\"}\n" : "}\n", out);
             } else {
-                std::fprintf(out, "%zu\t%u\t", i, table[i].offset);
-                PrintPlainField(out, table[i].path);
+                std::fprintf(out, "%zu\t%u\t", texture.index, texture.ref.offset);
+                PrintPlainField(out, texture.ref.path);
                 std::fputc('\n', out);
             }
             NoteOutputError(out);
@@ -62,11 +89,13 @@ int RunList(const CommandArgs& args, const CommandContext& context) {
 
 extern const CliCommand kListCommand = {
     .name = "list",
-    .usage = "varnhold-cli list [--json] FILE\n",
+    .usage = "varnhold-cli list [--json] [--all] FILE\n",
     .summary =
         "list     prints INDEX<TAB>OFFSET<TAB>PATH for every texture reference of FILE (control\n"
         "         bytes of a path as \\xHH); with --json one object per reference, its path's\n"
-        "         bytes as Latin-1 characters.\n",
+        "         bytes as Latin-1 characters. With --all the paths only the wide scan finds as\n"
+        "         well, in file order, numbered after the others (in JSON with "
+        "\"scan\":\"wide\").\n",
     .operands = kOperands,
     .tooFew = "list takes exactly one FILE",
     .tooMany = "list takes exactly one FILE",

@@ -4,6 +4,7 @@
 #include "GameDescription.h"
 #include "LoadedArchives.h"
 #include "Log.h"
+#include "MergedScan.h"
 #include "OpenArchive.h"
 #include "OrderedPool.h"
 #include "Paths.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -86,9 +88,13 @@ private:
     // Appends the places of a name in game form to places: loose files as paths relative to
     // the Data folder, then archives by file name; false when there is none.
     // Places in archives the game does not load go to unloaded instead.
-    bool Find(std::string_view name, std::vector<std::string>& places, bool& loose,
+    // looseOnly passes the archives over.
+    bool Find(std::string_view name, bool looseOnly, std::vector<std::string>& places, bool& loose,
               std::vector<std::string>& unloaded) const;
     void LookUp(CheckedTexture& texture) const;
+    // A place as stored: a loose file's path under its layer, a file's name in its archive
+    // (read into m_stored, which holds it until the next call).
+    std::string_view StoredName(const TexturePlace& place) const;
     // Looks the model's paths up, counts them and hands them on.
     void Take(size_t index, ModelResult& result);
 
@@ -104,6 +110,7 @@ private:
     std::vector<uint32_t> m_looseLayer; // the layer of each loose file; empty without layers
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<uint32_t> m_archiveLayer; // the layer of each archive
+    mutable std::string m_stored;         // the archived name StoredName read last
     std::vector<bool> m_archiveLoaded;    // the game loads it
     std::vector<ModelSource> m_sources;
 };
@@ -211,6 +218,19 @@ bool CTextureCheck::WeighLoading() {
 }
 
 void CTextureCheck::ListArchivedModels() {
+    // In a layered check a loose model of a layer above an archive hides the archive's model of
+    // the same path, as a mod's loose file replaces what a lower archive holds.
+    std::map<std::string, uint32_t> looseModels;
+    for (size_t i = 0; i < m_looseLayer.size(); ++i) {
+        if (HasNifExtension(m_loose[i])) {
+            uint32_t& layer = looseModels[GameName(m_loose[i])];
+            layer = std::max(layer, m_looseLayer[i]);
+        }
+    }
+    const auto hidden = [&](const std::string& name, uint32_t archiveLayer) {
+        const auto found = looseModels.find(GameName(name));
+        return found != looseModels.end() && found->second > archiveLayer;
+    };
     for (size_t number = 0; number < m_archives.size(); ++number) {
         // The game reads no model out of an archive it does not load.
         if (!m_archiveLoaded[number] ||
@@ -223,7 +243,7 @@ void CTextureCheck::ListArchivedModels() {
         std::string entry;
         for (size_t i = 0; i < archive.Count(); ++i) {
             archive.NameOf(i, entry);
-            if (HasNifExtension(entry)) {
+            if (HasNifExtension(entry) && !hidden(entry, m_archiveLayer[number])) {
                 models.emplace_back(entry, i);
             }
         }
@@ -246,13 +266,15 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     bool read = false;
     if (source.archive == nullptr) {
         model.name = source.relative;
+        model.path = JoinPath(LayerFolder(source.layer), source.relative);
         Failure failure;
-        read = ReadWholeFile(JoinPath(LayerFolder(source.layer), source.relative), buffer, failure);
+        read = ReadWholeFile(model.path, buffer, failure);
         model.error = failure.Text();
     } else {
         model.archive = source.archiveName;
         model.archivedAs = source.archive->Name(source.file);
         model.name = source.archiveName + ":" + model.archivedAs;
+        model.path = JoinPath(LayerFolder(source.layer), source.archiveName);
         Failure failure;
         read = source.archive->Read(source.file, buffer, failure);
         model.error = read ? std::string() : ShownName(failure.Text());
@@ -265,10 +287,12 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
     uint32_t stop = 0;
     const TextureScanEnd end = rewriter.ScanTextures(buffer, refs, stop);
     model.endedEarly = end == TextureScanEnd::InvalidField || end == TextureScanEnd::PastEnd;
-    result->textures.resize(refs.size());
-    for (size_t i = 0; i < refs.size(); ++i) {
-        result->textures[i].index = i;
-        result->textures[i].ref = std::move(refs[i]);
+    std::vector<ScannedTexture> scanned = MergeWideScan(std::move(refs), buffer);
+    result->textures.resize(scanned.size());
+    for (size_t i = 0; i < scanned.size(); ++i) {
+        result->textures[i].index = scanned[i].index;
+        result->textures[i].ref = std::move(scanned[i].ref);
+        result->textures[i].wide = scanned[i].wide;
     }
     return result;
 }
@@ -333,11 +357,14 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
     });
 }
 
-bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places, bool& loose,
-                         std::vector<std::string>& unloaded) const {
+bool CTextureCheck::Find(std::string_view name, bool looseOnly, std::vector<std::string>& places,
+                         bool& loose, std::vector<std::string>& unloaded) const {
     loose = false;
     const size_t before = places.size();
     m_index.VisitName(name, [&](const TexturePlace& place) {
+        if (looseOnly && !place.IsLoose()) {
+            return;
+        }
         loose = loose || place.IsLoose();
         if (place.IsLoose()) {
             places.push_back(Spell(place.layer, m_loose[place.entry]));
@@ -349,26 +376,38 @@ bool CTextureCheck::Find(std::string_view name, std::vector<std::string>& places
     return places.size() > before;
 }
 
+std::string_view CTextureCheck::StoredName(const TexturePlace& place) const {
+    if (place.IsLoose()) {
+        return m_loose[place.entry];
+    }
+    m_archives[place.archive].second->NameOf(place.entry, m_stored);
+    return m_stored;
+}
+
 void CTextureCheck::LookUp(CheckedTexture& texture) const {
     std::string name = GameName(texture.ref.path);
+    // The game finds a path with '/' among loose files only.
+    const bool looseOnly = texture.ref.path.find('/') != std::string::npos;
     bool loose = false;
     std::vector<std::string> unloaded;
-    if (Find(name, texture.places, loose, unloaded)) {
+    if (Find(name, looseOnly, texture.places, loose, unloaded)) {
         texture.status = loose ? TextureStatus::Loose : TextureStatus::Archive;
         return;
     }
     texture.status = TextureStatus::Missing;
     if (!name.starts_with(kTexturesFolder)) {
         name.insert(0, kTexturesFolder);
-        if (Find(name, texture.places, loose, unloaded)) {
+        if (Find(name, looseOnly, texture.places, loose, unloaded)) {
             texture.status = TextureStatus::Prefixed;
-            return;
         }
     }
-    if (!unloaded.empty()) {
+    if (texture.status == TextureStatus::Missing && !unloaded.empty()) {
         texture.status = TextureStatus::Unloaded;
         texture.places = std::move(unloaded);
     }
+    const CTextureIndexView view(m_index,
+                                 [this](const TexturePlace& place) { return StoredName(place); });
+    texture.fix = ProposeFix(texture.ref.path, view);
 }
 
 void CTextureCheck::Take(size_t index, ModelResult& result) {

@@ -3,6 +3,7 @@
 #include "CheckSummary.h"
 #include "DataLayer.h"
 #include "Failure.h"
+#include "FixProposal.h"
 #include "NifRewriter.h"
 #include "ProgressSink.h"
 #include "TextureRef.h"
@@ -30,19 +31,22 @@ struct CheckedModel {
     std::string archive;     // the archive's file name for a model inside one, else empty
     std::string archivedAs;  // its name inside that archive
     std::string mod;         // the layer it comes from in a layered check, else empty
+    std::string path;        // where it is read: the model's file, or its archive's file
     bool endedEarly = false; // the scan stopped at a length field that was not valid
     std::string error;       // why the model could not be read; empty when it was
 };
 
 // One texture path of a model.
 struct CheckedTexture {
-    size_t index = 0; // the reference's place in its model, as list numbers it
-    TextureRef ref;   // its path and offset, as list gives them
+    size_t index = 0;  // the reference's place in its model, as "list --all" numbers it
+    TextureRef ref;    // its path and offset, as list gives them
+    bool wide = false; // only the wide scan found it
     TextureStatus status = TextureStatus::Missing;
     // Every place that has it (for Prefixed, the prefixed form; for Unloaded, the archives the
     // game does not load): loose files as paths relative to the Data folder, then archives by
     // file name. In a layered check each is named after its layer, "Better Chairs:textures\x.dds".
     std::vector<std::string> places;
+    FixProposal fix; // for a path that leads nowhere the game looks (Missing, Prefixed, Unloaded)
 };
 
 // Receives each model's results, in model order, on the thread that runs the check.
@@ -56,6 +60,9 @@ protected:
 };
 
 struct CheckOptions {
+    // From the number of jobs alone, as most callers give it.
+    CheckOptions(int jobsToRun = 1) : jobs(jobsToRun) {}
+
     int jobs = 1; // threads that read and scan the models
     // The Data folder the game sees through a mod manager, lowest layer first: when given, the
     // check goes over its view instead of the dataDir it is given.
@@ -71,8 +78,11 @@ struct CheckOptions {
 // Checks every texture path of every model of a Data folder: the *.nif files anywhere under
 // dataDir (names without regard to case) and the .nif files inside every *.bsa directly in it,
 // against every loose file under dataDir and every name in those archives, compared as the
-// game compares them (ASCII case and '/' against '\' do not matter). A path found nowhere that
-// does not begin with "textures\" is looked up again with it in front.
+// game compares them (ASCII case and '/' against '\' do not matter, but a path with '/' is found
+// among loose files only, as the game never finds one in an archive). A path found nowhere that
+// does not begin with "textures\" is looked up again with it in front. Besides the paths of the
+// strict scan, those only the wide scan finds are checked (MergeWideScan). Each path that leads
+// nowhere the game looks gets its proposed fix (ProposeFix) over every indexed texture.
 //
 // With an INI (options.iniFile) only the archives the game loads (FindLoadedArchives) are
 // places of a texture, and the models of the others are not checked: a path found only in those

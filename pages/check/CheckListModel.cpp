@@ -24,6 +24,16 @@ QString FoundText(const CheckedTexture& texture) {
     return joined;
 }
 
+QString FixText(const FixProposal& fix) {
+    if (!fix.path.empty()) {
+        return TextureText(fix.path) + QStringLiteral(" (") + WordsText(fix.why) + QLatin1Char(')');
+    }
+    if (fix.why == kFixAmbiguous) {
+        return WordsText(kFixAmbiguous) + QStringLiteral(" (%1)").arg(fix.candidateCount);
+    }
+    return {};
+}
+
 } // namespace
 
 int CCheckListModel::rowCount(const QModelIndex& parent) const {
@@ -52,6 +62,8 @@ QVariant CCheckListModel::data(const QModelIndex& index, int role) const {
         return FoundText(row->texture);
     case ColMod:
         return NameText(row->model.mod);
+    case ColFix:
+        return FixText(row->texture.fix);
     default:
         return {};
     }
@@ -61,8 +73,8 @@ QVariant CCheckListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[ColumnCount] = {"Model",  "#",        "Texture",
-                                                     "Status", "Found in", "Mod"};
+    static const char* const kTitles[ColumnCount] = {"Model",    "#",   "Texture", "Status",
+                                                     "Found in", "Mod", "Fix"};
     return section >= 0 && section < ColumnCount ? WordsText(kTitles[section]) : QVariant();
 }
 

@@ -9,9 +9,9 @@
 
 // The rows of the check's list, one per texture path in the check's order: its model, index,
 // path, status ("missing", "loose", "archive", "prefixed", the command line's words) and where
-// it was found, and the mod (layer) its model comes from. With "Missing only" the list shows the
-// paths that lead nowhere as written (the prefixed ones among them, with where their prefixed form
-// was found).
+// it was found, the mod (layer) its model comes from, and the proposed fix with its rule
+// ("ambiguous (N)" when several fit). With "Missing only" the list shows the paths that lead
+// nowhere as written (the prefixed ones among them, with where their prefixed form was found).
 class CCheckListModel : public QAbstractTableModel {
 public:
     enum Column {
@@ -21,7 +21,8 @@ public:
         ColStatus = 3,
         ColFound = 4,
         ColMod = 5, // the mod the model comes from, over a mod manager's instance
-        ColumnCount = 6
+        ColFix = 6, // the proposed path and its rule
+        ColumnCount = 7
     };
 
     // One path of one model.

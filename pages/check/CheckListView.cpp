@@ -17,7 +17,7 @@ namespace {
 constexpr int kNarrowColumns[] = {CCheckListModel::ColIndex, CCheckListModel::ColStatus,
                                   CCheckListModel::ColMod};
 constexpr int kSharedColumns[] = {CCheckListModel::ColModel, CCheckListModel::ColPath,
-                                  CCheckListModel::ColFound};
+                                  CCheckListModel::ColFound, CCheckListModel::ColFix};
 // The rows whose cells size the shared columns.
 constexpr int kMeasuredRows = 1000;
 

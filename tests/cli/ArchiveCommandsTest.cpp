@@ -30,7 +30,7 @@ TEST_F(ArchiveCommandsTest, CheckAndExtractTakeBa2ArchivesAsTheyTakeBsas) {
               ba2::Write({{"Meshes\\Set\\Table.nif", packed, true}}, {8, false}).Text());
 
     EXPECT_EQ(Run({"check", P("Data")}), kExitFailed);
-    EXPECT_EQ(Out(), "meshes/chair.nif\t1\ttextures\\set\\gone.dds\n");
+    EXPECT_EQ(Out(), "meshes/chair.nif\t1\ttextures\\set\\gone.dds\t\n");
     EXPECT_NE(Err().find("Missing: 1; found loose: 0; found in archives: 2;"), std::string::npos)
         << Err();
 

@@ -81,9 +81,9 @@ TEST_F(Mo2CheckTest, ChecksTheModelsTheGameSeesAgainstTheProfilesFiles) {
     const std::string out = Out();
     // Lower's chair is hidden by Better Chairs's, the disabled mod's model is not seen, and the
     // texture only in an archive the game does not load is listed with the missing.
-    EXPECT_EQ(Out(), "Better Chairs:meshes/furniture/chair.nif\t3\ttextures\\gone.dds\n"
-                     "Better Chairs:meshes/furniture/chair.nif\t6\ttextures\\unl.dds\n"
-                     "Lower:meshes/lamp.nif\t1\ttextures\\nolamp.dds\n");
+    EXPECT_EQ(Out(), "Better Chairs:meshes/furniture/chair.nif\t3\ttextures\\gone.dds\t\n"
+                     "Better Chairs:meshes/furniture/chair.nif\t6\ttextures\\unl.dds\t\n"
+                     "Lower:meshes/lamp.nif\t1\ttextures\\nolamp.dds\t\n");
     EXPECT_EQ(Err(), "Models: 2; texture paths: 10.\n"
                      "Missing: 2; found loose: 5; found in archives: 2; found with \"textures\\\" "
                      "in front: 0.\n"
@@ -100,14 +100,20 @@ TEST_F(Mo2CheckTest, JsonNamesTheLayerOfTheModelAndOfEachPlace) {
     const std::string model =
         "{\"model\":\"meshes/furniture/chair.nif\",\"mod\":\"Better Chairs\",";
     const std::vector<std::string> expected = {
-        "\"status\":\"loose\",\"found\":[\"Better Chairs:textures/oak.dds\"]}",
-        "\"status\":\"loose\",\"found\":[\"Lower:textures/low.dds\"]}",
-        "\"status\":\"loose\",\"found\":[\"overwrite:textures/over.dds\"]}",
-        "\"status\":\"missing\",\"found\":[]}",
-        "\"status\":\"loose\",\"found\":[\"Data:textures/dlc.dds\"]}",
-        "\"status\":\"archive\",\"found\":[\"Lower:Lower - Textures.ba2\"]}",
-        "\"status\":\"unloaded\",\"found\":[\"Data:Extra.bsa\"]}",
-        "\"status\":\"archive\",\"found\":[\"Data:Oblivion - Textures - Compressed.bsa\"]}",
+        "\"status\":\"loose\",\"found\":[\"Better "
+        "Chairs:textures/oak.dds\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"loose\",\"found\":[\"Lower:textures/"
+        "low.dds\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"loose\",\"found\":[\"overwrite:textures/"
+        "over.dds\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"missing\",\"found\":[],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"loose\",\"found\":[\"Data:textures/"
+        "dlc.dds\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"archive\",\"found\":[\"Lower:Lower - "
+        "Textures.ba2\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"unloaded\",\"found\":[\"Data:Extra.bsa\"],\"fix\":null,\"candidates\":[]}",
+        "\"status\":\"archive\",\"found\":[\"Data:Oblivion - Textures - "
+        "Compressed.bsa\"],\"fix\":null,\"candidates\":[]}",
     };
     const std::string out = Out();
     size_t lines = 0;
@@ -142,7 +148,7 @@ TEST_F(Mo2CheckTest, ThePrefixsIniDecidesForAPlainDataFolder) {
                                      {"meshes\\never.nif", Model({"textures\\none.dds"})}}));
     EXPECT_EQ(Run({"check", P("Data")}), kExitFailed);
     // Other.bsa is not loaded: its texture is no place, its model is not checked.
-    EXPECT_EQ(Out(), "meshes/a.nif\t1\ttextures\\unlisted.dds\n");
+    EXPECT_EQ(Out(), "meshes/a.nif\t1\ttextures\\unlisted.dds\t\n");
     EXPECT_NE(Err().find("Models: 1; texture paths: 2."), std::string::npos) << Err();
     EXPECT_NE(Err().find("Found only in archives the game does not load: 1.\n"), std::string::npos)
         << Err();

@@ -1,4 +1,5 @@
 #include "NifRewriter.h"
+#include "TextureCheck.h"
 
 #include "Corpus.h"
 #include "NifFixture.h"
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,57 @@ TEST_F(CorpusTest, ChairListsItsFivePathsInFileOrder) {
         listed.push_back(entry.path);
     }
     EXPECT_EQ(listed, expected);
+}
+
+// A path of structural-paths.tsv as its bytes: \xNN marks a control byte.
+std::string Unescape(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
+            bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+class CPathRecorder : public ICheckObserver {
+public:
+    void OnModel(int32_t, int32_t, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        for (const CheckedTexture& texture : textures) {
+            paths[model.name].insert(texture.ref.path);
+        }
+    }
+    std::map<std::string, std::set<std::string>> paths;
+};
+
+// The check sees every texture path a structural parser reads, those with '/' and control
+// bytes too.
+TEST_F(CorpusTest, TheCheckSeesEveryStructuralPath) {
+    std::ifstream table(m_corpus / "structural-paths.tsv");
+    ASSERT_TRUE(table) << "structural-paths.tsv is missing from " << m_corpus;
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        expected.emplace_back(line.substr(0, tab), Unescape(line.substr(tab + 1)));
+    }
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& model : m_models) {
+        std::filesystem::create_directories(m_folder.Path() / "meshes");
+        std::filesystem::copy_file(Model(model), m_folder.Path() / "meshes" / model);
+    }
+    CPathRecorder recorder;
+    CheckSummary summary;
+    ASSERT_EQ(RunTextureCheck(m_folder.Path().string(), {2}, nullptr, &recorder, summary), RunDone);
+    for (const auto& [model, path] : expected) {
+        EXPECT_TRUE(recorder.paths["meshes/" + model].contains(path)) << model << ": " << path;
+    }
 }
 
 } // namespace

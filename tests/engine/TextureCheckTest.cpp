@@ -78,6 +78,8 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
          "textures\\clutter\\bucket.dds",
          TextureStatus::Loose,
          {"TEXTURES/Clutter/bucket.DDS"}},
+        // Past the length field that stopped the strict scan: the wide scan's own.
+        {"meshes/early.nif", 1, "textures\\after.dds", TextureStatus::Missing, {}},
         {inside, 0, "textures\\archived\\a.dds", TextureStatus::Archive, {"Textures.bsa"}},
         {inside, 1, "textures\\inside_missing.dds", TextureStatus::Missing, {}},
     };
@@ -99,8 +101,8 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
         }
         EXPECT_EQ(recorder.offsets, offsetsOfOneJob);
         EXPECT_EQ(summary.models, 5u);
-        EXPECT_EQ(summary.paths, 9u);
-        EXPECT_EQ(summary.missing, 3u);
+        EXPECT_EQ(summary.paths, 10u);
+        EXPECT_EQ(summary.missing, 4u);
         EXPECT_EQ(summary.loose, 3u);
         EXPECT_EQ(summary.archive, 2u);
         EXPECT_EQ(summary.prefixed, 1u);
@@ -116,8 +118,8 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
             << log.Text();
         // The check ends its log with its summary.
         EXPECT_TRUE(log.Text().ends_with(
-            "Models: 5; texture paths: 9.\n"
-            "Missing: 3; found loose: 3; found in archives: 2; found with \"textures\\\" in "
+            "Models: 5; texture paths: 10.\n"
+            "Missing: 4; found loose: 3; found in archives: 2; found with \"textures\\\" in "
             "front: 1.\n"
             "Scans that ended early at a length field that was not valid: 1; models and archives "
             "that could not be read: 2.\n"))
@@ -161,7 +163,7 @@ TEST(TextureCheckTest, ASubFolderThatCannotBeListedIsPassedOver) {
     ASSERT_EQ(result, RunDone);
     EXPECT_EQ(recorder.models.size(), 6u);
     EXPECT_EQ(summary.models, 5u);
-    EXPECT_EQ(summary.paths, 9u);
+    EXPECT_EQ(summary.paths, 10u);
     EXPECT_EQ(summary.unreadable, 3u);
     EXPECT_NE(log.Text().find("Folder could not be listed: " + folder.File("meshes/locked") +
                               ": Permission denied\n"),

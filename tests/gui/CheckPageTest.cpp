@@ -44,7 +44,8 @@ struct Window {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
-    // Each shown row as "model|index|path|status|found in", and its mod where that column shows.
+    // Each shown row as "model|index|path|status|found in", then its mod where that column shows,
+    // then its fix.
     QStringList Rows() const {
         QStringList rows;
         const QAbstractItemModel* model = page->List()->model();
@@ -110,26 +111,27 @@ private slots:
         QVERIFY(w.Item<QAbstractButton>(IDC_CHECK_MISSING_ONLY)->isChecked());
         w.Click(IDC_CHECK_START);
         const QStringList missing{
-            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing|",
+            "Meshes/Clutter/Farm/Bucket.NIF|1|textures\\clutter\\missing.dds|missing||",
             "Meshes/Clutter/Farm/Bucket.NIF|2|clutter\\rake.dds|prefixed|with textures\\ in "
-            "front: Textures.bsa",
-            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing|",
-            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing|",
+            "front: Textures.bsa|textures\\clutter\\rake.dds (prefix)",
+            "meshes/b.nif|1|TEXTURES\\NOWHERE.tga|missing||",
+            "meshes/early.nif|1|textures\\after.dds|missing||",
+            "Meshes.bsa:meshes\\inside.nif|1|textures\\inside_missing.dds|missing||",
         };
         QCOMPARE(w.Rows(), missing);
         QVERIFY2(w.Log().endsWith(QStringLiteral(
-                     "Models: 5; texture paths: 9.\n"
-                     "Missing: 3; found loose: 3; found in archives: 2; found with "
+                     "Models: 5; texture paths: 10.\n"
+                     "Missing: 4; found loose: 3; found in archives: 2; found with "
                      "\"textures\\\" in front: 1.\n"
                      "Scans that ended early at a length field that was not valid: 1; models "
                      "and archives that could not be read: 2.\n")),
                  qPrintable(w.Log()));
         // Every path when the box is cleared, the found ones with where they were found.
         w.Click(IDC_CHECK_MISSING_ONLY);
-        QCOMPARE(w.Rows().size(), 9);
+        QCOMPARE(w.Rows().size(), 10);
         QCOMPARE(w.Rows()[4],
                  QStringLiteral(
-                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa"));
+                     "meshes/b.nif|0|textures\\both.dds|loose|textures/both.dds, Textures.bsa|"));
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows(), missing);
     }
@@ -146,7 +148,7 @@ private slots:
         w.Click(IDC_CHECK_START);
         QTreeView* list = w.page->List();
         const QAbstractItemModel* model = list->model();
-        QCOMPARE(model->rowCount(), 9);
+        QCOMPARE(model->rowCount(), 10);
         int total = 0;
         for (int column = 0; column < model->columnCount(); ++column) {
             total += list->columnWidth(column);
@@ -211,7 +213,7 @@ private slots:
         const QString loose = Data() + "/meshes/inside.nif";
         {
             BoxAnswer no(IDNO);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(no.answer.Answered());
             QVERIFY(no.text.contains(QStringLiteral("Extract it to ") + loose));
         }
@@ -219,7 +221,7 @@ private slots:
         QVERIFY(!QFile::exists(loose));
         {
             BoxAnswer yes(IDYES);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(yes.answer.Answered());
         }
         QCOMPARE(opened(), loose);
@@ -229,7 +231,7 @@ private slots:
         // Once it is loose, it is opened as it stands, after asking: never written over.
         {
             BoxAnswer yes(IDYES);
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(yes.answer.Answered());
             QVERIFY(yes.text.contains(QStringLiteral("exists as a loose file already")));
         }
@@ -254,10 +256,10 @@ private slots:
         w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(instance);
         w.Click(IDC_CHECK_START);
         QCOMPARE(w.Rows(),
-                 QStringList{"meshes/chair.nif|0|textures\\oak.dds|missing||Better Chairs"});
+                 QStringList{"meshes/chair.nif|0|textures\\oak.dds|missing||Better Chairs|"});
         w.Click(IDC_CHECK_MISSING_ONLY);
         QCOMPARE(w.Rows()[1], QStringLiteral("meshes/chair.nif|1|textures\\low.dds|loose|"
-                                             "Lower:textures/low.dds|Better Chairs"));
+                                             "Lower:textures/low.dds|Better Chairs|"));
         auto* single = w.window.findChild<CSinglePage*>();
         w.DoubleClick(0);
         QTRY_VERIFY(single->isVisible());
@@ -351,7 +353,7 @@ private slots:
             QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
             QTest::mouseClick(GetDlgItem(box, IDYES), Qt::LeftButton);
         });
-        w.DoubleClick(3);
+        w.DoubleClick(4);
         QVERIFY(tickAndYes.Answered());
         QVERIFY(unticked);
         QVERIFY(fits);
@@ -373,7 +375,7 @@ private slots:
                     !GetDlgItemAs<QAbstractButton>(box, IDC_CONFIRM_SHOWAGAIN)->isChecked();
                 QTest::mouseClick(GetDlgItem(box, IDNO), Qt::LeftButton);
             });
-            w.DoubleClick(3);
+            w.DoubleClick(4);
             QVERIFY(no.Answered());
             QVERIFY(otherUnticked);
             QCOMPARE(PageAccess::OpenLoose(*w.page).Value(), 1u);
@@ -381,7 +383,7 @@ private slots:
         // The extraction is no longer asked about.
         QVERIFY(QFile::remove(loose));
         ModalAnswer none([](QWidget* box) { box->close(); }, std::chrono::milliseconds(300));
-        w.DoubleClick(3);
+        w.DoubleClick(4);
         QTest::qWait(350);
         QVERIFY(!none.Answered());
         QVERIFY(QFile::exists(loose));

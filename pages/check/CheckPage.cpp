@@ -105,6 +105,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
                       GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_STOP));
     m_settings.AddName("data_dir", m_folder);
+    m_settings.AddChoice("profile", m_profile);
     m_settings.AddCheck("missing_only", m_missingOnly);
     m_settings.AddQuestion("extract_warn", &m_extract);
     m_settings.AddQuestion("loose_warn", &m_openLoose);

@@ -37,7 +37,8 @@ public:
     ~CCheckPage() override;
 
     bool Create(int templateId, QWidget* parent) override;
-    // The folder ("data_dir", default: the game's Data folder), "Missing only"
+    // The folder ("data_dir", default: the game's Data folder), an instance's profile
+    // ("profile"), "Missing only"
     // ("missing_only") and the questions before extracting a model ("extract_warn") and before
     // opening the loose file an archived model has already ("loose_warn"), under the subkey
     // "check".

@@ -280,6 +280,20 @@ private slots:
         QCOMPARE(profile->currentText(), QStringLiteral("Other"));
         w.Click(IDC_CHECK_START);
         QCOMPARE(w.Rows(), QStringList{"meshes/chair.nif|0|textures\\hidden.dds|missing||Lower"});
+        // The choice is kept under the page's key, and the next window takes it up.
+        {
+            HKEY key = nullptr;
+            QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, (std::string(kKey) + "\\check").c_str(), &key),
+                     ERROR_SUCCESS);
+            std::string stored;
+            QVERIFY(QueryString(key, "profile", stored));
+            RegCloseKey(key);
+            QCOMPARE(stored, std::string("Other"));
+            Window again;
+            QCOMPARE(again.Item<QComboBox>(IDC_CHECK_PROFILE)->currentText(),
+                     QStringLiteral("Other"));
+        }
+        w.window.SelectPage(2);
         // A plain Data folder again: no Mod column.
         w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
         w.Click(IDC_CHECK_START);

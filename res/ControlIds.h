@@ -67,6 +67,8 @@ inline constexpr int IDC_CHECK_MISSING_ONLY = 1055;
 inline constexpr int IDC_CHECK_PROGRESS = 1056;
 inline constexpr int IDC_CHECK_START = 1057;
 inline constexpr int IDC_CHECK_STOP = 1058;
+inline constexpr int IDC_CHECK_PROFILE_LABEL = 1059;
+inline constexpr int IDC_CHECK_PROFILE = 1060; // a Mod Organizer 2 instance's profiles
 
 // The in-place editors of the two lists.
 inline constexpr int IDC_INPLACE_EDIT = 1234;

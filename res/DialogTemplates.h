@@ -22,6 +22,7 @@ inline constexpr const char* kClassStatic = "STATIC";
 inline constexpr const char* kClassTab = "SysTabControl32";
 inline constexpr const char* kClassListView = "SysListView32";
 inline constexpr const char* kClassProgress = "msctls_progress32";
+inline constexpr const char* kClassComboBox = "COMBOBOX"; // each page supplies its own
 
 // One control of a dialog template; position and size in dialog units.
 struct DialogItem {

@@ -6,6 +6,7 @@
 #include "TextBytes.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 
 #include <string>
 
@@ -18,6 +19,19 @@ void CPageSettings::AddName(const char* name, CPathEdit* edit) {
                             }
                         },
                         [name, edit](HKEY key) { SetString(key, name, edit->Bytes()); }});
+}
+
+void CPageSettings::AddChoice(const char* name, QComboBox* box) {
+    m_values.push_back(
+        {[name, box](HKEY key) {
+             if (std::string text; QueryString(key, name, text)) {
+                 const int at = box->findText(QString::fromStdString(text));
+                 if (at >= 0) {
+                     box->setCurrentIndex(at);
+                 }
+             }
+         },
+         [name, box](HKEY key) { SetString(key, name, box->currentText().toStdString()); }});
 }
 
 void CPageSettings::AddTextureText(const char* name, QLineEdit* edit) {

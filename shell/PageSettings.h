@@ -7,6 +7,7 @@
 
 class CPathEdit;
 class CQuestion;
+class QComboBox;
 class QAbstractButton;
 class QLineEdit;
 
@@ -26,6 +27,9 @@ public:
     void AddTextureText(const char* name, QLineEdit* edit);
     // A REG_DWORD, 1 while the box is ticked, else 0; any nonzero value ticks it.
     void AddCheck(const char* name, QAbstractButton* box);
+    // A REG_SZ with the drop-down's current item, as UTF-8; a stored item it does not list
+    // leaves the current one.
+    void AddChoice(const char* name, QComboBox* box);
     // A REG_DWORD with the question's flag.
     void AddQuestion(const char* name, CQuestion* question);
 

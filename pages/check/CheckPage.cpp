@@ -16,6 +16,8 @@
 #include "TextBytes.h"
 #include "ToolApp.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +37,8 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_CHECK_FOLDER, ANCHOR_STRETCH, ANCHOR_FIXED},
     {IDC_CHECK_BROWSE, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
     {IDC_CHECK_LIST_LABEL, ANCHOR_FIXED, ANCHOR_FIXED},
+    {IDC_CHECK_PROFILE_LABEL, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
+    {IDC_CHECK_PROFILE, ANCHOR_FOLLOW_END, ANCHOR_FIXED},
     {IDC_CHECK_LIST, ANCHOR_STRETCH, ANCHOR_STRETCH},
     {IDC_CHECK_PROGRESS, ANCHOR_STRETCH, ANCHOR_FOLLOW_END},
     {IDC_CHECK_START, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
@@ -80,6 +84,9 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
                                                 if (item.id == IDC_CHECK_LIST) {
                                                     return new CCheckListView(page);
                                                 }
+                                                if (item.id == IDC_CHECK_PROFILE) {
+                                                    return new QComboBox(page);
+                                                }
                                                 if (item.id != IDC_CHECK_FOLDER) {
                                                     return nullptr;
                                                 }
@@ -92,9 +99,13 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_list = GetDlgItemAs<CCheckListView>(this, IDC_CHECK_LIST);
     m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
+    m_profile = GetDlgItemAs<QComboBox>(this, IDC_CHECK_PROFILE);
+    m_profile->setAccessibleName(QStringLiteral("Profile"));
+    connect(m_folder, &QLineEdit::textChanged, this, &CCheckPage::ListProfiles);
     m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
                       GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_STOP));
     m_settings.AddName("data_dir", m_folder);
+    m_settings.AddChoice("profile", m_profile);
     m_settings.AddCheck("missing_only", m_missingOnly);
     m_settings.AddQuestion("extract_warn", &m_extract);
     m_settings.AddQuestion("loose_warn", &m_openLoose);
@@ -154,7 +165,9 @@ void CCheckPage::OnStart() {
     if (IsMo2Instance(folder)) {
         instance = std::make_unique<Mo2Instance>();
         Failure why;
-        if (ReadMo2Instance(folder, {}, *instance, why) != Mo2Read::Read) {
+        Mo2Options chosen;
+        chosen.profile = m_profile->currentText().toStdString();
+        if (ReadMo2Instance(folder, chosen, *instance, why) != Mo2Read::Read) {
             LogPrintf("The Mod Organizer 2 instance could not be read: %s\n", why.Text().c_str());
             return;
         }
@@ -203,6 +216,28 @@ std::string CCheckPage::LayerFolder(const std::string& layer) const {
         }
     }
     return m_folder->Bytes();
+}
+
+void CCheckPage::ListProfiles() {
+    m_profile->clear();
+    const std::string folder = m_folder->Bytes();
+    Mo2Instance instance;
+    Failure why;
+    // The selected profile's folder names the folder that holds them all; an instance that
+    // cannot be read says why when the check starts.
+    if (folder.empty() || !IsMo2Instance(folder) ||
+        ReadMo2Instance(folder, {}, instance, why) != Mo2Read::Read) {
+        m_profile->setEnabled(false);
+        return;
+    }
+    const QDir profiles(QString::fromStdString(ParentFolder(instance.profileFolder)));
+    for (const QString& name : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (QFile::exists(profiles.filePath(name + QStringLiteral("/modlist.txt")))) {
+            m_profile->addItem(name);
+        }
+    }
+    m_profile->setCurrentText(QString::fromStdString(instance.profile));
+    m_profile->setEnabled(true);
 }
 
 void CCheckPage::ShowProgress(const RunReport& report) {

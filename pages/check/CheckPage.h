@@ -15,6 +15,7 @@ struct Mo2Instance;
 
 class CPathEdit;
 class QAbstractButton;
+class QComboBox;
 class QModelIndex;
 class QProgressBar;
 class QPushButton;
@@ -36,7 +37,8 @@ public:
     ~CCheckPage() override;
 
     bool Create(int templateId, QWidget* parent) override;
-    // The folder ("data_dir", default: the game's Data folder), "Missing only"
+    // The folder ("data_dir", default: the game's Data folder), an instance's profile
+    // ("profile"), "Missing only"
     // ("missing_only") and the questions before extracting a model ("extract_warn") and before
     // opening the loose file an archived model has already ("loose_warn"), under the subkey
     // "check".
@@ -56,6 +58,9 @@ private:
     friend struct PageAccess; // the window tests' view of the questions
 
     void ShowProgress(const RunReport& report);
+    // Lists the profiles of the instance the folder names, its selected one current; empty
+    // and disabled when the folder is no instance.
+    void ListProfiles();
     // The folder of the layer a model of the last check lies in: the Data folder without an
     // instance.
     std::string LayerFolder(const std::string& layer) const;
@@ -63,6 +68,7 @@ private:
     CPathEdit* m_folder = nullptr;
     CCheckListView* m_list = nullptr;
     QAbstractButton* m_missingOnly = nullptr;
+    QComboBox* m_profile = nullptr;
     QProgressBar* m_bar = nullptr;
     CRunControls m_controls;
     CQuestion m_extract;

@@ -17,6 +17,7 @@
 #include "SinglePage.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
@@ -247,7 +248,8 @@ private slots:
         mo2::Spec spec;
         spec.mods = {{"+Better Chairs", {{"meshes/chair.nif", model}}},
                      {"+Lower",
-                      {{"meshes/chair.nif", datatree::Ref("textures\\hidden.dds")},
+                      {{"meshes/chair.nif",
+                        datatree::Gap() + datatree::Ref("textures\\hidden.dds") + datatree::Gap()},
                        {"textures/low.dds", "DDS"}}}};
         const std::filesystem::path root = m_dir.filePath(QStringLiteral("mo2")).toStdString();
         const QString instance = QString::fromStdString(mo2::WriteInstance(root, spec).string());
@@ -267,10 +269,38 @@ private slots:
             QFile::decodeName(GetDlgItemAs<CPathEdit>(single, IDC_SINGLE_SOURCE)->Bytes().c_str()),
             instance + "/mods/Better Chairs/meshes/chair.nif");
         w.window.SelectPage(2);
+        // The Profile drop-down lists the instance's profiles, the selected one current; the
+        // keyboard picks another, and the check goes over it.
+        auto* profile = w.Item<QComboBox>(IDC_CHECK_PROFILE);
+        QVERIFY(profile->isEnabled());
+        QCOMPARE(profile->currentText(), QStringLiteral("Default"));
+        WriteText(root / "instance/profiles/Other/modlist.txt", "+Lower\r\n");
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(instance + "/");
+        QCOMPARE(profile->count(), 2);
+        profile->setFocus();
+        QTest::keyClick(profile, Qt::Key_Down);
+        QCOMPARE(profile->currentText(), QStringLiteral("Other"));
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Rows(), QStringList{"meshes/chair.nif|0|textures\\hidden.dds|missing||Lower"});
+        // The choice is kept under the page's key, and the next window takes it up.
+        {
+            HKEY key = nullptr;
+            QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, (std::string(kKey) + "\\check").c_str(), &key),
+                     ERROR_SUCCESS);
+            std::string stored;
+            QVERIFY(QueryString(key, "profile", stored));
+            RegCloseKey(key);
+            QCOMPARE(stored, std::string("Other"));
+            Window again;
+            QCOMPARE(again.Item<QComboBox>(IDC_CHECK_PROFILE)->currentText(),
+                     QStringLiteral("Other"));
+        }
+        w.window.SelectPage(2);
         // A plain Data folder again: no Mod column.
         w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(Data());
         w.Click(IDC_CHECK_START);
         QVERIFY(w.page->List()->isColumnHidden(CCheckListModel::ColMod));
+        QVERIFY(!profile->isEnabled());
     }
 
     // An archived model's loose path is looked up as the game looks it up, folder by folder

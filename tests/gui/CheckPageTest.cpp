@@ -281,7 +281,7 @@ private slots:
         QTest::keyClick(profile, Qt::Key_Down);
         QCOMPARE(profile->currentText(), QStringLiteral("Other"));
         w.Click(IDC_CHECK_START);
-        QCOMPARE(w.Rows(), QStringList{"meshes/chair.nif|0|textures\\hidden.dds|missing||Lower"});
+        QCOMPARE(w.Rows(), QStringList{"meshes/chair.nif|0|textures\\hidden.dds|missing||Lower|"});
         // The choice is kept under the page's key, and the next window takes it up.
         {
             HKEY key = nullptr;

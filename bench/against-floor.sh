@@ -37,15 +37,7 @@ for pair in $cases; do
     count="${pair%%:*}"
     loose="${pair##*:}"
     data="$work/Data-$count-$loose"
-    i=0
-    while [ "$i" -lt "$count" ]; do
-        folder="$data/meshes/m$((i / 200))"
-        mkdir -p "$folder"
-        model="${models[$((i % ${#models[@]}))]}"
-        ln "$model" "$folder/$i-$(basename "$model")" 2>/dev/null ||
-            cp "$model" "$folder/$i-$(basename "$model")"
-        i=$((i + 1))
-    done
+    link_models "$data/meshes/m" "$count"
     f=0
     while [ "$f" -lt "$loose" ]; do
         mkdir -p "$data/textures/loose/$((f / 1000))"

@@ -42,3 +42,18 @@ wall_time() {
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
+
+# link_models PREFIX COUNT [START]: COUNT of the corpus models (the models array), from the
+# START-th on in turn, as hard links (copies where no link can be made) in folders of 200 named
+# PREFIX0, PREFIX1, ...: a tree of 100,000 models that takes no room.
+link_models() {
+    local prefix="$1" count="$2" start="${3:-0}" i=0 folder model
+    while [ "$i" -lt "$count" ]; do
+        folder="$prefix$((i / 200))"
+        mkdir -p "$folder"
+        model="${models[$(((start + i) % ${#models[@]}))]}"
+        ln "$model" "$folder/$i-$(basename "$model")" 2>/dev/null ||
+            cp "$model" "$folder/$i-$(basename "$model")"
+        i=$((i + 1))
+    done
+}

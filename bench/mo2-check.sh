@@ -49,15 +49,7 @@ for pair in $cases; do
         list+="+Mod $m\r\n"
         mod="$instance/mods/Mod $m"
         per=$((count / mods))
-        i=0
-        while [ "$i" -lt "$per" ]; do
-            folder="$mod/meshes/m$m/f$((i / 200))"
-            mkdir -p "$folder"
-            model="${models[$(((m * per + i) % ${#models[@]}))]}"
-            ln "$model" "$folder/$i-$(basename "$model")" 2>/dev/null ||
-                cp "$model" "$folder/$i-$(basename "$model")"
-            i=$((i + 1))
-        done
+        link_models "$mod/meshes/m$m/f" "$per" $((m * per))
         f=0
         while [ "$f" -lt $((textures / mods)) ]; do
             mkdir -p "$mod/textures/t$m/$((f / 1000))"

@@ -63,10 +63,6 @@ int StopExitStatus() {
     return 128 + (signal != 0 ? signal : SIGINT);
 }
 
-void RequestStop() {
-    g_stopSignal = SIGINT;
-}
-
 void ClearStopRequest() {
     g_stopSignal = 0;
 }

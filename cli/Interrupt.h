@@ -9,5 +9,4 @@ void InstallSignalHandlers();
 bool StopRequested();
 // The exit status of a stopped run: 128 plus the number of the signal that stopped it.
 int StopExitStatus();
-void RequestStop();
 void ClearStopRequest();

@@ -114,6 +114,11 @@ bool ExtractArchivedFile(const std::string& archive, const std::string& name,
 }
 
 std::string LoosePathOf(const std::string& dataDir, const std::string& name) {
+    const std::string relative = LooseRelativeOf(name);
+    return relative.empty() ? std::string() : JoinPath(dataDir, relative);
+}
+
+std::string LooseRelativeOf(const std::string& name) {
     std::string relative;
     size_t start = 0;
     while (start <= name.size()) {
@@ -128,5 +133,5 @@ std::string LoosePathOf(const std::string& dataDir, const std::string& name) {
         relative += (relative.empty() ? "" : "/") + part;
         start = end + 1;
     }
-    return JoinPath(dataDir, relative);
+    return relative;
 }

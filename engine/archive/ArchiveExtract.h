@@ -19,3 +19,5 @@ bool ExtractArchivedFile(const std::string& archive, const std::string& name,
 // Empty for a name that would lead elsewhere (an empty, "." or ".." part, a leading separator,
 // a drive): an archive's names come from whoever made it.
 std::string LoosePathOf(const std::string& dataDir, const std::string& name);
+// The same name relative to the Data folder, parts joined with '/'; empty where LoosePathOf is.
+std::string LooseRelativeOf(const std::string& name);

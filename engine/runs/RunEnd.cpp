@@ -42,3 +42,16 @@ void LogSingleRunEnd(RunResult result) {
         LogPrintf("Operation completed successfully.\n");
     }
 }
+
+void LogFixEnd(RunResult result, const FixSummary& summary, bool dryRun) {
+    if (result == RunFailed) {
+        return;
+    }
+    LogPrintf("Models %s: %zu; paths fixed: %zu; paths left without a proposal: %zu; models "
+              "left out: %zu.\n",
+              dryRun ? "to write" : "written", summary.models, summary.fixed, summary.unfixed,
+              summary.refused);
+    if (result == RunCancelled) {
+        LogPrintf("\nAborted.\n");
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckSummary.h"
+#include "FixSummary.h"
 #include "RunResult.h"
 
 // The closing lines of the runs, written once, after everything else the run logs. A run that
@@ -20,3 +21,7 @@ void LogCheckEnd(RunResult result, const CheckSummary& summary);
 // the run, once what the run gave is shown: a replacement lists its file first, and that
 // listing's lines are not the replacement's.
 void LogSingleRunEnd(RunResult result);
+
+// A fix written into a folder of its own: its counts after a fix that completed or was stopped,
+// then "\nAborted.\n" after a stop. Written by the fix itself.
+void LogFixEnd(RunResult result, const FixSummary& summary, bool dryRun);

@@ -283,6 +283,7 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         return result;
     }
     model.error.clear();
+    model.size = buffer.GetLength();
     std::vector<TextureRef> refs;
     uint32_t stop = 0;
     const TextureScanEnd end = rewriter.ScanTextures(buffer, refs, stop);

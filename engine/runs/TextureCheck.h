@@ -32,6 +32,7 @@ struct CheckedModel {
     std::string archivedAs;  // its name inside that archive
     std::string mod;         // the layer it comes from in a layered check, else empty
     std::string path;        // where it is read: the model's file, or its archive's file
+    uint64_t size = 0;       // its bytes, once read
     bool endedEarly = false; // the scan stopped at a length field that was not valid
     std::string error;       // why the model could not be read; empty when it was
 };

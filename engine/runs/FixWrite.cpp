@@ -1,0 +1,381 @@
+#include "FixWrite.h"
+
+#include "ArchiveExtract.h"
+#include "ByteOrder.h"
+#include "FileDescriptor.h"
+#include "FileIo.h"
+#include "FileProgress.h"
+#include "Log.h"
+#include "LogCapture.h"
+#include "OpenArchive.h"
+#include "OrderedPool.h"
+#include "Paths.h"
+#include "Rebuild.h"
+#include "RunEnd.h"
+#include "ShownName.h"
+#include "TableSource.h"
+#include "TextureScanner.h"
+#include "UnnamedOutput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <sys/stat.h>
+#include <sys/uio.h>
+
+namespace {
+
+// How many models the workers may go ahead of the one being written, and the bytes they may
+// hold meanwhile.
+constexpr size_t kModelsAhead = 64;
+constexpr uint64_t kBytesAhead = 64ull << 20;
+
+// One model from its reading to its writing.
+struct FixWork {
+    std::string relative; // where it goes under the fix folder; empty when that would be outside
+    std::string text;     // its lines: its name, its "old => new" lines, why it is left out
+    bool leftOut = false;
+    CByteBuffer input{4096};
+    CByteBuffer references{4096};
+    std::vector<RewritePiece> pieces;
+    CUnnamedOutput unnamed; // written ahead of its turn, to be named in it
+    uint64_t reserved = 0;  // bytes of the pool's budget it holds
+};
+
+class CFixRun {
+public:
+    CFixRun(const std::vector<FixPlan>& plans, const std::string& outDir,
+            const FixWriteOptions& options, IProgressSink* progress, FixSummary& summary)
+        : m_plans(plans), m_outDir(outDir), m_options(options), m_pProgress(progress),
+          m_summary(summary), m_pool(plans.size(), kModelsAhead, kBytesAhead) {}
+    ~CFixRun() { m_pool.End(); }
+    CFixRun(const CFixRun&) = delete;
+    CFixRun& operator=(const CFixRun&) = delete;
+
+    RunResult Run();
+    const Failure& GetFailure() const { return m_failure; }
+
+private:
+    bool OpenOutput();
+    // Opens every archive the plans read from, once, and finds each archived model in it.
+    void OpenArchives();
+    // Reads, checks and rebuilds model index, and writes it unnamed when its place is free;
+    // logs nothing (its lines go to work.text), so that workers may call it side by side.
+    void Prepare(size_t index, FixWork& work, bool ahead);
+    bool Read(size_t index, CByteBuffer& buffer, Failure& failure) const;
+    // Whether every planned entry's old path still lies at its offset.
+    static bool Unchanged(const CByteBuffer& buffer, const FixPlan& plan);
+    // Gives model index its place under the fix folder, in its turn.
+    RunResult Commit(size_t index, FixWork& work);
+    // Makes the folders on the way to relative, each a folder of its own (no link); false with
+    // the line that says why in work.text.
+    bool EnsureFolders(const std::string& relative, FixWork& work);
+    bool Report(int32_t current, float fraction) {
+        return m_pProgress == nullptr ||
+               m_pProgress->OnProgress(current, static_cast<int32_t>(m_plans.size()), fraction);
+    }
+    void Show(const std::string& text) {
+        if (ILogSink* sink = CurrentLogSink()) {
+            AppendHeldText(*sink, text);
+        }
+    }
+
+    const std::vector<FixPlan>& m_plans;
+    const std::string& m_outDir;
+    const FixWriteOptions& m_options;
+    IProgressSink* m_pProgress;
+    FixSummary& m_summary;
+
+    Failure m_failure;
+    CFileDescriptor m_out;                                       // the fix folder, open
+    std::map<std::string, std::unique_ptr<CArchive>> m_archives; // by their files' paths
+    std::vector<std::pair<const CArchive*, size_t>> m_archived;  // each plan's archive and file
+    std::vector<Failure> m_unopened; // by plan: why its archive could not be read
+    std::set<std::string> m_folders; // folders under the fix folder known to be folders
+    COrderedPool<FixWork> m_pool;
+};
+
+bool CFixRun::OpenOutput() {
+    if (m_options.dryRun) {
+        return true;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(m_outDir, error);
+    m_out.Reset(::open(m_outDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_out.Get() < 0) {
+        m_failure = Failure::System(m_outDir, error ? error.value() : errno, Failure::Step::Create);
+        LogPrintf("Destination directory \"%s\" could not be created!\n",
+                  ShownName(m_outDir).c_str());
+        return false;
+    }
+    return true;
+}
+
+void CFixRun::OpenArchives() {
+    m_archived.assign(m_plans.size(), {nullptr, 0});
+    m_unopened.resize(m_plans.size());
+    std::map<std::string, Failure> failed;
+    for (size_t i = 0; i < m_plans.size(); ++i) {
+        const CheckedModel& model = m_plans[i].model;
+        if (model.archive.empty()) {
+            continue;
+        }
+        auto found = m_archives.find(model.path);
+        if (found == m_archives.end() && !failed.contains(model.path)) {
+            Failure why;
+            std::unique_ptr<CArchive> archive = OpenArchive(model.path, why);
+            if (archive == nullptr) {
+                failed.emplace(model.path, why);
+            } else {
+                found = m_archives.emplace(model.path, std::move(archive)).first;
+            }
+        }
+        if (found == m_archives.end()) {
+            m_unopened[i] = failed[model.path];
+            continue;
+        }
+        m_archived[i] = {found->second.get(), found->second->Find(model.archivedAs)};
+    }
+}
+
+bool CFixRun::Read(size_t index, CByteBuffer& buffer, Failure& failure) const {
+    const CheckedModel& model = m_plans[index].model;
+    if (model.archive.empty()) {
+        return ReadWholeFile(model.path, buffer, failure);
+    }
+    const auto [archive, file] = m_archived[index];
+    if (archive == nullptr) {
+        failure = m_unopened[index];
+        return false;
+    }
+    if (file >= archive->Count()) {
+        failure = Failure::Because(model.name, "no longer in its archive", Failure::Step::Open);
+        return false;
+    }
+    return archive->Read(file, buffer, failure);
+}
+
+bool CFixRun::Unchanged(const CByteBuffer& buffer, const FixPlan& plan) {
+    std::string path;
+    for (size_t i = 0; i < plan.table.size(); ++i) {
+        CByteCursor field({buffer.GetData(), buffer.GetLength()}, plan.table[i].offset);
+        uint32_t length = 0;
+        if (!field.U32(length) || length != plan.old[i].size() ||
+            !ReadTexturePath(plan.table[i].offset, static_cast<int32_t>(length), buffer, path) ||
+            path != plan.old[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CFixRun::Prepare(size_t index, FixWork& work, bool ahead) {
+    const FixPlan& plan = m_plans[index];
+    const CheckedModel& model = plan.model;
+    const CLogCapture capture(work.text);
+    LogPrintf("%s\n", ShownName(model.name).c_str());
+    work.leftOut = true;
+    work.relative = model.archive.empty() ? model.name : LooseRelativeOf(model.archivedAs);
+    if (work.relative.empty()) {
+        LogPrintf("Model left out: its name in the archive leads outside the folder.\n");
+        return;
+    }
+    Failure failure;
+    if (!Read(index, work.input, failure)) {
+        LogPrintf("Model could not be read again: %s\n", ShownName(failure.Text()).c_str());
+        return;
+    }
+    if (!Unchanged(work.input, plan)) {
+        LogPrintf("Model left out: it changed since the check read it.\n");
+        return;
+    }
+    const CFileProgress progress(nullptr);
+    CTableSource source(work.input, plan.table, progress);
+    const RebuildResult rebuilt = RebuildPieces(work.input, source, work.references, work.pieces);
+    if (rebuilt.end != RebuildEnd::Complete) {
+        LogRebuildFailure(model.name, rebuilt);
+        return;
+    }
+    work.leftOut = false;
+    // A model whose place is free is written here, ahead of its turn, and only named in it; one
+    // that exists (a fix written before) is replaced in its turn.
+    struct stat info {};
+    if (ahead && !m_options.dryRun &&
+        ::fstatat(m_out.Get(), work.relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        std::vector<iovec> vectors = PieceVectors(work.pieces, work.input, work.references);
+        work.unnamed.Write(m_out.Get(), ".", vectors.data(), vectors.size());
+    }
+}
+
+bool CFixRun::EnsureFolders(const std::string& relative, FixWork& work) {
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const std::string folder = relative.substr(0, slash);
+        if (m_folders.contains(folder)) {
+            continue;
+        }
+        struct stat info {};
+        bool made = ::fstatat(m_out.Get(), folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!made && errno == ENOENT) {
+            made = ::mkdirat(m_out.Get(), folder.c_str(), 0777) == 0 ||
+                   (errno == EEXIST &&
+                    ::fstatat(m_out.Get(), folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0);
+            if (!made) {
+                m_failure =
+                    Failure::System(JoinPath(m_outDir, folder), errno, Failure::Step::Create);
+                const CLogCapture capture(work.text);
+                LogPrintf("Destination directory \"%s\" could not be created!\n",
+                          ShownName(m_failure.path).c_str());
+                return false;
+            }
+            info.st_mode = S_IFDIR;
+        } else if (!made) {
+            m_failure = Failure::System(JoinPath(m_outDir, folder), errno, Failure::Step::Create);
+            const CLogCapture capture(work.text);
+            LogFileFailure(m_failure);
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            // A link here could lead into the Data folder or a mod: nothing is written through it.
+            const CLogCapture capture(work.text);
+            LogPrintf("Model left out: \"%s\" is a link or a file, not a folder.\n",
+                      ShownName(JoinPath(m_outDir, folder)).c_str());
+            work.leftOut = true;
+            return true;
+        }
+        m_folders.insert(folder);
+    }
+    return true;
+}
+
+RunResult CFixRun::Commit(size_t index, FixWork& work) {
+    if (work.leftOut) {
+        ++m_summary.refused;
+        return RunDone;
+    }
+    if (m_options.dryRun) {
+        ++m_summary.models;
+        m_summary.fixed += m_plans[index].table.size();
+        return RunDone;
+    }
+    if (!EnsureFolders(work.relative, work)) {
+        return RunFailed;
+    }
+    if (work.leftOut) {
+        ++m_summary.refused;
+        return RunDone;
+    }
+    struct stat info {};
+    const bool exists =
+        ::fstatat(m_out.Get(), work.relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::string destination = JoinPath(m_outDir, work.relative);
+    if (exists && !S_ISREG(info.st_mode)) {
+        const CLogCapture capture(work.text);
+        LogPrintf("Model left out: \"%s\" is a link or no regular file.\n",
+                  ShownName(destination).c_str());
+        ++m_summary.refused;
+        return RunDone;
+    }
+    FileIdentity identity;
+    bool written = !exists && work.unnamed.Written() &&
+                   work.unnamed.Name(m_out.Get(), work.relative, identity);
+    if (!written) {
+        const std::vector<iovec> vectors = PieceVectors(work.pieces, work.input, work.references);
+        Failure why;
+        written = WriteWholeFile(destination, vectors.data(), vectors.size(), why);
+        if (!written) {
+            m_failure = why;
+            const CLogCapture capture(work.text);
+            LogFileFailure(why);
+            return RunFailed;
+        }
+    }
+    ++m_summary.models;
+    m_summary.fixed += m_plans[index].table.size();
+    return RunDone;
+}
+
+RunResult CFixRun::Run() {
+    if (!OpenOutput()) {
+        return RunFailed;
+    }
+    OpenArchives();
+    const size_t count = m_plans.size();
+    if (!Report(0, 0.0f)) {
+        return RunCancelled;
+    }
+    const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
+    if (jobs > 1) {
+        m_pool.Start(static_cast<int>(jobs), [this]() -> COrderedPool<FixWork>::MakeItem {
+            return [this](size_t index) {
+                auto work = std::make_unique<FixWork>();
+                // The model and its new references, which the one whose turn it is may always
+                // hold.
+                const uint64_t need = 2 * static_cast<uint64_t>(m_plans[index].model.size);
+                if (!m_pool.Reserve(index, need)) {
+                    return std::unique_ptr<FixWork>();
+                }
+                work->reserved = need;
+                Prepare(index, *work, true);
+                return work;
+            };
+        });
+    }
+    for (size_t index = 0; index < count; ++index) {
+        std::unique_ptr<FixWork> work = m_pool.Take(index);
+        if (work == nullptr) {
+            work = std::make_unique<FixWork>();
+            Prepare(index, *work, false);
+        }
+        RunResult result = Commit(index, *work);
+        if (result == RunFailed && m_pool.Running()) {
+            // What the workers hold ahead may be what this model needs (room on the disk):
+            // all of it goes, and the model is done once more as one job does it.
+            m_pool.End();
+            m_pool.Release(work->reserved);
+            work = std::make_unique<FixWork>();
+            Prepare(index, *work, false);
+            result = Commit(index, *work);
+        }
+        Show(work->text);
+        m_pool.Done(index);
+        m_pool.Release(work->reserved);
+        work.reset();
+        if (result == RunFailed) {
+            return RunFailed;
+        }
+        if (!Report(static_cast<int32_t>(index), 1.0f)) {
+            return RunCancelled;
+        }
+    }
+    return RunDone;
+}
+
+} // namespace
+
+RunResult RunFixPlans(const std::vector<FixPlan>& plans, const std::string& outDir,
+                      const FixWriteOptions& options, IProgressSink* progress, FixSummary& summary,
+                      Failure* failure) {
+    Failure why;
+    RunResult result = RunFailed;
+    try {
+        CFixRun run(plans, outDir, options, progress, summary);
+        result = run.Run();
+        why = run.GetFailure();
+    } catch (const std::bad_alloc&) {
+        // The models written so far stay written and logged.
+        why = Failure::OutOfMemory(outDir);
+        LogFileFailure(why);
+    }
+    if (failure != nullptr) {
+        *failure = result == RunFailed ? why : Failure{};
+    }
+    LogFixEnd(result, summary, options.dryRun);
+    return result;
+}

@@ -23,10 +23,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unordered_map>
 
 namespace {
 
@@ -47,12 +49,32 @@ struct FixWork {
     uint64_t reserved = 0;  // bytes of the pool's budget it holds
 };
 
+// Plans all known.
+class CKnownPlans final : public IFixPlans {
+public:
+    explicit CKnownPlans(const std::vector<FixPlan>& plans) : m_plans(plans) {}
+    const FixPlan* Plan(size_t index) override {
+        return index < m_plans.size() ? &m_plans[index] : nullptr;
+    }
+    size_t Total() const override { return m_plans.size(); }
+
+private:
+    const std::vector<FixPlan>& m_plans;
+};
+
+// An archive a plan reads from, opened once for the run, with its names as stored.
+struct OpenedArchive {
+    std::unique_ptr<CArchive> archive;
+    Failure failure; // why it could not be read
+    std::unordered_map<std::string, size_t> files;
+};
+
 class CFixRun {
 public:
-    CFixRun(const std::vector<FixPlan>& plans, const std::string& outDir,
-            const FixWriteOptions& options, IProgressSink* progress, FixSummary& summary)
+    CFixRun(IFixPlans& plans, const std::string& outDir, const FixWriteOptions& options,
+            IProgressSink* progress, FixSummary& summary)
         : m_plans(plans), m_outDir(outDir), m_options(options), m_pProgress(progress),
-          m_summary(summary), m_pool(plans.size(), kModelsAhead, kBytesAhead) {}
+          m_summary(summary), m_pool(plans.Total(), kModelsAhead, kBytesAhead) {}
     ~CFixRun() { m_pool.End(); }
     CFixRun(const CFixRun&) = delete;
     CFixRun& operator=(const CFixRun&) = delete;
@@ -62,22 +84,22 @@ public:
 
 private:
     bool OpenOutput();
-    // Opens every archive the plans read from, once, and finds each archived model in it.
-    void OpenArchives();
-    // Reads, checks and rebuilds model index, and writes it unnamed when its place is free;
+    // The archive of that file, opened on first use; workers may ask side by side.
+    const OpenedArchive& Archive(const std::string& path);
+    // Reads, checks and rebuilds plan's model, and writes it unnamed when its place is free;
     // logs nothing (its lines go to work.text), so that workers may call it side by side.
-    void Prepare(size_t index, FixWork& work, bool ahead);
-    bool Read(size_t index, CByteBuffer& buffer, Failure& failure) const;
+    void Prepare(const FixPlan& plan, FixWork& work, bool ahead);
+    bool Read(const CheckedModel& model, CByteBuffer& buffer, Failure& failure);
     // Whether every planned entry's old path still lies at its offset.
     static bool Unchanged(const CByteBuffer& buffer, const FixPlan& plan);
     // Gives model index its place under the fix folder, in its turn.
-    RunResult Commit(size_t index, FixWork& work);
+    RunResult Commit(const FixPlan& plan, FixWork& work);
     // Makes the folders on the way to relative, each a folder of its own (no link); false with
     // the line that says why in work.text.
     bool EnsureFolders(const std::string& relative, FixWork& work);
     bool Report(int32_t current, float fraction) {
         return m_pProgress == nullptr ||
-               m_pProgress->OnProgress(current, static_cast<int32_t>(m_plans.size()), fraction);
+               m_pProgress->OnProgress(current, static_cast<int32_t>(m_plans.Total()), fraction);
     }
     void Show(const std::string& text) {
         if (ILogSink* sink = CurrentLogSink()) {
@@ -85,17 +107,16 @@ private:
         }
     }
 
-    const std::vector<FixPlan>& m_plans;
+    IFixPlans& m_plans;
     const std::string& m_outDir;
     const FixWriteOptions& m_options;
     IProgressSink* m_pProgress;
     FixSummary& m_summary;
 
     Failure m_failure;
-    CFileDescriptor m_out;                                       // the fix folder, open
-    std::map<std::string, std::unique_ptr<CArchive>> m_archives; // by their files' paths
-    std::vector<std::pair<const CArchive*, size_t>> m_archived;  // each plan's archive and file
-    std::vector<Failure> m_unopened; // by plan: why its archive could not be read
+    CFileDescriptor m_out; // the fix folder, open
+    std::mutex m_archivesMutex;
+    std::map<std::string, OpenedArchive> m_archives; // by their files' paths
     std::set<std::string> m_folders; // folders under the fix folder known to be folders
     COrderedPool<FixWork> m_pool;
 };
@@ -116,48 +137,34 @@ bool CFixRun::OpenOutput() {
     return true;
 }
 
-void CFixRun::OpenArchives() {
-    m_archived.assign(m_plans.size(), {nullptr, 0});
-    m_unopened.resize(m_plans.size());
-    std::map<std::string, Failure> failed;
-    for (size_t i = 0; i < m_plans.size(); ++i) {
-        const CheckedModel& model = m_plans[i].model;
-        if (model.archive.empty()) {
-            continue;
+const OpenedArchive& CFixRun::Archive(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(m_archivesMutex);
+    const auto [found, added] = m_archives.try_emplace(path);
+    OpenedArchive& opened = found->second;
+    if (added) {
+        opened.archive = OpenArchive(path, opened.failure);
+        for (size_t i = 0; opened.archive != nullptr && i < opened.archive->Count(); ++i) {
+            opened.files.emplace(opened.archive->Name(i), i);
         }
-        auto found = m_archives.find(model.path);
-        if (found == m_archives.end() && !failed.contains(model.path)) {
-            Failure why;
-            std::unique_ptr<CArchive> archive = OpenArchive(model.path, why);
-            if (archive == nullptr) {
-                failed.emplace(model.path, why);
-            } else {
-                found = m_archives.emplace(model.path, std::move(archive)).first;
-            }
-        }
-        if (found == m_archives.end()) {
-            m_unopened[i] = failed[model.path];
-            continue;
-        }
-        m_archived[i] = {found->second.get(), found->second->Find(model.archivedAs)};
     }
+    return opened;
 }
 
-bool CFixRun::Read(size_t index, CByteBuffer& buffer, Failure& failure) const {
-    const CheckedModel& model = m_plans[index].model;
+bool CFixRun::Read(const CheckedModel& model, CByteBuffer& buffer, Failure& failure) {
     if (model.archive.empty()) {
         return ReadWholeFile(model.path, buffer, failure);
     }
-    const auto [archive, file] = m_archived[index];
-    if (archive == nullptr) {
-        failure = m_unopened[index];
+    const OpenedArchive& opened = Archive(model.path);
+    if (opened.archive == nullptr) {
+        failure = opened.failure;
         return false;
     }
-    if (file >= archive->Count()) {
+    const auto file = opened.files.find(model.archivedAs);
+    if (file == opened.files.end()) {
         failure = Failure::Because(model.name, "no longer in its archive", Failure::Step::Open);
         return false;
     }
-    return archive->Read(file, buffer, failure);
+    return opened.archive->Read(file->second, buffer, failure);
 }
 
 bool CFixRun::Unchanged(const CByteBuffer& buffer, const FixPlan& plan) {
@@ -174,8 +181,7 @@ bool CFixRun::Unchanged(const CByteBuffer& buffer, const FixPlan& plan) {
     return true;
 }
 
-void CFixRun::Prepare(size_t index, FixWork& work, bool ahead) {
-    const FixPlan& plan = m_plans[index];
+void CFixRun::Prepare(const FixPlan& plan, FixWork& work, bool ahead) {
     const CheckedModel& model = plan.model;
     const CLogCapture capture(work.text);
     LogPrintf("%s\n", ShownName(model.name).c_str());
@@ -186,7 +192,7 @@ void CFixRun::Prepare(size_t index, FixWork& work, bool ahead) {
         return;
     }
     Failure failure;
-    if (!Read(index, work.input, failure)) {
+    if (!Read(model, work.input, failure)) {
         LogPrintf("Model could not be read again: %s\n", ShownName(failure.Text()).c_str());
         return;
     }
@@ -254,14 +260,14 @@ bool CFixRun::EnsureFolders(const std::string& relative, FixWork& work) {
     return true;
 }
 
-RunResult CFixRun::Commit(size_t index, FixWork& work) {
+RunResult CFixRun::Commit(const FixPlan& plan, FixWork& work) {
     if (work.leftOut) {
         ++m_summary.refused;
         return RunDone;
     }
     if (m_options.dryRun) {
         ++m_summary.models;
-        m_summary.fixed += m_plans[index].table.size();
+        m_summary.fixed += plan.table.size();
         return RunDone;
     }
     if (!EnsureFolders(work.relative, work)) {
@@ -297,7 +303,7 @@ RunResult CFixRun::Commit(size_t index, FixWork& work) {
         }
     }
     ++m_summary.models;
-    m_summary.fixed += m_plans[index].table.size();
+    m_summary.fixed += plan.table.size();
     return RunDone;
 }
 
@@ -305,43 +311,46 @@ RunResult CFixRun::Run() {
     if (!OpenOutput()) {
         return RunFailed;
     }
-    OpenArchives();
-    const size_t count = m_plans.size();
     if (!Report(0, 0.0f)) {
         return RunCancelled;
     }
-    const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
+    const size_t jobs = std::min(m_plans.Total(), static_cast<size_t>(std::max(m_options.jobs, 1)));
     if (jobs > 1) {
         m_pool.Start(static_cast<int>(jobs), [this]() -> COrderedPool<FixWork>::MakeItem {
             return [this](size_t index) {
-                auto work = std::make_unique<FixWork>();
+                const FixPlan* plan = m_plans.Plan(index);
                 // The model and its new references, which the one whose turn it is may always
                 // hold.
-                const uint64_t need = 2 * static_cast<uint64_t>(m_plans[index].model.size);
-                if (!m_pool.Reserve(index, need)) {
+                const uint64_t need = plan == nullptr ? 0 : 2 * plan->model.size;
+                if (plan == nullptr || !m_pool.Reserve(index, need)) {
                     return std::unique_ptr<FixWork>();
                 }
+                auto work = std::make_unique<FixWork>();
                 work->reserved = need;
-                Prepare(index, *work, true);
+                Prepare(*plan, *work, true);
                 return work;
             };
         });
     }
-    for (size_t index = 0; index < count; ++index) {
+    for (size_t index = 0;; ++index) {
+        const FixPlan* plan = m_plans.Plan(index);
+        if (plan == nullptr) {
+            return RunDone;
+        }
         std::unique_ptr<FixWork> work = m_pool.Take(index);
         if (work == nullptr) {
             work = std::make_unique<FixWork>();
-            Prepare(index, *work, false);
+            Prepare(*plan, *work, false);
         }
-        RunResult result = Commit(index, *work);
+        RunResult result = Commit(*plan, *work);
         if (result == RunFailed && m_pool.Running()) {
             // What the workers hold ahead may be what this model needs (room on the disk):
             // all of it goes, and the model is done once more as one job does it.
             m_pool.End();
             m_pool.Release(work->reserved);
             work = std::make_unique<FixWork>();
-            Prepare(index, *work, false);
-            result = Commit(index, *work);
+            Prepare(*plan, *work, false);
+            result = Commit(*plan, *work);
         }
         Show(work->text);
         m_pool.Done(index);
@@ -354,7 +363,6 @@ RunResult CFixRun::Run() {
             return RunCancelled;
         }
     }
-    return RunDone;
 }
 
 } // namespace
@@ -362,6 +370,12 @@ RunResult CFixRun::Run() {
 RunResult RunFixPlans(const std::vector<FixPlan>& plans, const std::string& outDir,
                       const FixWriteOptions& options, IProgressSink* progress, FixSummary& summary,
                       Failure* failure) {
+    CKnownPlans known(plans);
+    return RunFixPlans(known, outDir, options, progress, summary, failure);
+}
+
+RunResult RunFixPlans(IFixPlans& plans, const std::string& outDir, const FixWriteOptions& options,
+                      IProgressSink* progress, FixSummary& summary, Failure* failure) {
     Failure why;
     RunResult result = RunFailed;
     try {

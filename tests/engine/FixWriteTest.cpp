@@ -44,37 +44,73 @@ struct FixRun {
     Failure failure;
 };
 
-FixRun Fix(const std::string& data, const std::string& out, int jobs, bool dryRun = false,
-           IProgressSink* progress = nullptr) {
+FixRun Fix(const std::string& data, const std::string& out, int jobs, bool dryRun = false) {
     FixRun run;
     const CLogRecorder log;
     CheckSummary check;
     FixOptions options;
     options.check.jobs = jobs;
     options.dryRun = dryRun;
-    run.result = RunFixInto(data, out, options, progress, check, run.summary, &run.failure);
+    run.result = RunFixInto(data, out, options, nullptr, check, run.summary, &run.failure);
     run.log = log.Text();
     return run;
 }
 
-// Answers false once the writing has reported model stopAt done.
+// Answers false once model stopAt is done.
 class CStopAfter final : public IProgressSink {
 public:
     explicit CStopAfter(int32_t stopAt) : m_stopAt(stopAt) {}
-    bool OnProgress(int32_t current, int32_t total, float fraction) override {
-        // The check reports first; the writing starts again at (0, n, 0).
-        if (current == 0 && fraction == 0.0f && m_checked) {
-            m_writing = true;
-        }
-        m_checked = m_checked || (fraction == 1.0f && current + 1 == total);
-        return !(m_writing && fraction == 1.0f && current == m_stopAt);
+    bool OnProgress(int32_t current, int32_t, float fraction) override {
+        return !(fraction == 1.0f && current == m_stopAt);
     }
 
 private:
     int32_t m_stopAt;
-    bool m_checked = false;
-    bool m_writing = false;
 };
+
+// The plans of a check's models, as a window that lists them makes them.
+class CPlans final : public ICheckObserver {
+public:
+    void OnModel(int32_t, int32_t, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        std::vector<const CheckedTexture*> all;
+        for (const CheckedTexture& texture : textures) {
+            all.push_back(&texture);
+        }
+        size_t unfixed = 0;
+        plans.push_back(PlanFix(model, all, unfixed));
+    }
+    std::vector<FixPlan> plans;
+};
+
+// A model whose proposed path changed between the check and the fix is named and left out;
+// one that changed elsewhere is fixed as it now stands.
+TEST(FixWriteTest, AModelChangedSinceTheCheckIsLeftOut) {
+    const CTempFolder folder;
+    const std::string data = folder.File("Data");
+    const auto model = [](const std::string& path, char filler) {
+        return fixture::Filler(6, filler) + fixture::Ref(path) + fixture::Filler(6);
+    };
+    datatree::WriteFile(data + "/meshes/a.nif", model("textures\\twin.tga", '\xEE'));
+    datatree::WriteFile(data + "/meshes/b.nif", model("textures\\twin.tga", '\xEE'));
+    datatree::WriteFile(data + "/textures/twin.dds", "DDS");
+    CPlans plans;
+    CheckSummary check;
+    ASSERT_EQ(RunTextureCheck(data, CheckOptions(2), nullptr, &plans, check), RunDone);
+    datatree::WriteFile(data + "/meshes/a.nif", model("textures\\TWIN.tga", '\xEE'));
+    datatree::WriteFile(data + "/meshes/b.nif", model("textures\\twin.tga", '\xEF'));
+    const CLogRecorder log;
+    FixSummary summary;
+    ASSERT_EQ(RunFixPlans(plans.plans, folder.File("Out"), {2, false}, nullptr, summary), RunDone);
+    EXPECT_EQ(summary.models, 1u);
+    EXPECT_EQ(summary.fixed, 1u);
+    EXPECT_EQ(summary.refused, 1u);
+    EXPECT_NE(log.Text().find("meshes/a.nif\nModel left out: it changed since the check read it."),
+              std::string::npos)
+        << log.Text();
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Out/meshes/a.nif")));
+    EXPECT_EQ(folder.Read("Out/meshes/b.nif"), model("textures\\twin.dds", '\xEF'));
+}
 
 // A plan writes the proposals of every path that leads nowhere the game looks, by offset, and
 // counts those that have none.
@@ -232,8 +268,16 @@ TEST(FixWriteTest, AStopEndsTheRunBetweenTwoModels) {
     const CTempFolder folder;
     const std::string data = folder.File("Data");
     BuildData(data, 9);
+    CPlans plans;
+    CheckSummary check;
+    ASSERT_EQ(RunTextureCheck(data, CheckOptions(2), nullptr, &plans, check), RunDone);
     CStopAfter stop(2);
-    const FixRun run = Fix(data, folder.File("Out"), 3, false, &stop);
+    FixRun run;
+    {
+        const CLogRecorder log;
+        run.result = RunFixPlans(plans.plans, folder.File("Out"), {3, false}, &stop, run.summary);
+        run.log = log.Text();
+    }
     EXPECT_EQ(run.result, RunCancelled) << run.log;
     EXPECT_EQ(run.summary.models, 3u);
     const std::string ending = "Models written: 3; paths fixed: 3; paths left without a proposal: "

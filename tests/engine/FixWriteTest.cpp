@@ -291,4 +291,36 @@ TEST(FixWriteTest, AStopEndsTheRunBetweenTwoModels) {
     EXPECT_EQ(written, 3u);
 }
 
+// A check stopped while models are written ends the writing too; whatever was written by then
+// is named in the log, never kept quiet.
+TEST(FixWriteTest, AStoppedCheckStopsTheWritingAndNamesWhatWasWritten) {
+    const CTempFolder folder;
+    const std::string data = folder.File("Data");
+    BuildData(data, 60);
+    CStopAfter stop(30);
+    const CLogRecorder log;
+    CheckSummary check;
+    FixSummary summary;
+    FixOptions options;
+    options.check.jobs = 4;
+    EXPECT_EQ(RunFixInto(data, folder.File("Out"), options, &stop, check, summary), RunCancelled);
+    size_t written = 0;
+    if (std::filesystem::exists(folder.File("Out"))) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(folder.File("Out"))) {
+            if (entry.is_regular_file()) {
+                ++written;
+                const std::string name =
+                    std::filesystem::relative(entry.path(), folder.File("Out")).string();
+                EXPECT_NE(log.Text().find(name + "\n  textures\\t.tga => textures\\t.dds\n"),
+                          std::string::npos)
+                    << name << "\n"
+                    << log.Text();
+            }
+        }
+    }
+    EXPECT_EQ(written, summary.models);
+    EXPECT_LT(written, 60u);
+}
+
 } // namespace

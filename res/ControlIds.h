@@ -69,6 +69,7 @@ inline constexpr int IDC_CHECK_START = 1057;
 inline constexpr int IDC_CHECK_STOP = 1058;
 inline constexpr int IDC_CHECK_PROFILE_LABEL = 1059;
 inline constexpr int IDC_CHECK_PROFILE = 1060; // a Mod Organizer 2 instance's profiles
+inline constexpr int IDC_CHECK_FIX = 1061;
 
 // The in-place editors of the two lists.
 inline constexpr int IDC_INPLACE_EDIT = 1234;

@@ -94,11 +94,12 @@ constexpr DialogItem kCheckItems[] = {
     {IDC_CHECK_PROFILE, kClassComboBox, nullptr, 155, 23, 100, 12,
      kControl | WS_TABSTOP | WS_DISABLED, 0},
     {IDC_CHECK_LIST, kClassListView, nullptr, 0, 35, 255, 86,
-     kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+     kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0},
     {IDC_CHECK_PROGRESS, kClassProgress, nullptr, 0, 125, 255, 6, kProgressBar, 0},
     {IDC_CHECK_START, kClassButton, "Star&t", 0, 135, 50, 14, kPushButton, 0},
     {IDC_CHECK_STOP, kClassButton, "St&op", 50, 135, 50, 14, kPushButton | WS_DISABLED, 0},
     {IDC_CHECK_MISSING_ONLY, kClassButton, "&Missing only", 106, 135, 60, 14, kCheckBox, 0},
+    {IDC_CHECK_FIX, kClassButton, "&Fix...", 170, 135, 50, 14, kPushButton | WS_DISABLED, 0},
 };
 
 constexpr uint32_t kChildDialog = WS_CHILD | DS_CONTROL | DS_SETFONT;

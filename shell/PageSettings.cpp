@@ -21,6 +21,15 @@ void CPageSettings::AddName(const char* name, CPathEdit* edit) {
                         [name, edit](HKEY key) { SetString(key, name, edit->Bytes()); }});
 }
 
+void CPageSettings::AddName(const char* name, std::string* path) {
+    m_values.push_back({[name, path](HKEY key) {
+                            if (std::string text; QueryString(key, name, text)) {
+                                *path = std::move(text);
+                            }
+                        },
+                        [name, path](HKEY key) { SetString(key, name, *path); }});
+}
+
 void CPageSettings::AddChoice(const char* name, QComboBox* box) {
     m_values.push_back(
         {[name, box](HKEY key) {

@@ -3,6 +3,7 @@
 #include "Registry.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CPathEdit;
@@ -23,6 +24,8 @@ public:
     // A REG_SZ with the edit's path as the system's bytes (the bytes it was loaded with while
     // the text is unchanged).
     void AddName(const char* name, CPathEdit* edit);
+    // A REG_SZ with a path no edit shows, as the system's bytes.
+    void AddName(const char* name, std::string* path);
     // A REG_SZ with the edit's texture text, byte for byte as Latin-1.
     void AddTextureText(const char* name, QLineEdit* edit);
     // A REG_DWORD, 1 while the box is ticked, else 0; any nonzero value ticks it.

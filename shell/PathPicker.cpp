@@ -17,12 +17,20 @@ constexpr uint32_t kFolderBufferSize = 4096;
 } // namespace
 
 bool PickFolderInto(QWidget* owner, CPathEdit& edit, const char* title) {
-    std::vector<char> folder(kFolderBufferSize);
-    if (!BrowseForFolder(owner, edit.Bytes().c_str(), folder.data(), kFolderBufferSize, title)) {
+    const std::string folder = PickFolder(owner, edit.Bytes(), title);
+    if (folder.empty()) {
         return false;
     }
-    edit.SetBytes(folder.data());
+    edit.SetBytes(folder);
     return true;
+}
+
+std::string PickFolder(QWidget* owner, const std::string& start, const char* title) {
+    std::vector<char> folder(kFolderBufferSize);
+    if (!BrowseForFolder(owner, start.c_str(), folder.data(), kFolderBufferSize, title)) {
+        return {};
+    }
+    return folder.data();
 }
 
 QString PickFile(QWidget* owner, const char* objectName, FileDialogMode mode, const char* filter,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 class CPathEdit;
 class QWidget;
 
@@ -10,6 +12,9 @@ class QWidget;
 // The folder picker over owner, titled title, starting at the edit's folder; a chosen folder
 // becomes the edit's path with the bytes the system gave. False when nothing was chosen.
 bool PickFolderInto(QWidget* owner, CPathEdit& edit, const char* title);
+// The same for a folder no edit shows, starting at start (the system's bytes): the chosen
+// folder's bytes, or an empty text when nothing was chosen.
+std::string PickFolder(QWidget* owner, const std::string& start, const char* title);
 
 enum class FileDialogMode {
     Open, // the chosen file need not exist

@@ -1,5 +1,6 @@
 #include "CheckListModel.h"
 
+#include "FixPlan.h"
 #include "TextBytes.h"
 
 namespace {
@@ -125,4 +126,8 @@ const CCheckListModel::Row* CCheckListModel::Shown(int row) const {
         return nullptr;
     }
     return &m_rows[m_shown[static_cast<size_t>(row)]];
+}
+
+bool CCheckListModel::HasProposal(const Row& row) {
+    return LeadsNowhere(row.texture) && !row.texture.fix.path.empty();
 }

@@ -44,6 +44,10 @@ public:
     void SetMissingOnly(bool missingOnly);
     // The row shown at position row; null when there is none.
     const Row* Shown(int row) const;
+    // Every row of the check, shown or not, in the check's order.
+    const std::vector<Row>& All() const { return m_rows; }
+    // Whether a fix would change the row's path: it leads nowhere and has a proposal.
+    static bool HasProposal(const Row& row);
 
 private:
     bool Visible(const Row& row) const;

@@ -27,6 +27,9 @@ CCheckListView::CCheckListView(QWidget* parent) : QTreeView(parent) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
+    // Rows are picked for a fix as files are in a file manager: Shift, Ctrl, Ctrl+A.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A cut path keeps its start and its file name in sight.
     setTextElideMode(Qt::ElideMiddle);

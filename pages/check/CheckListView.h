@@ -10,7 +10,7 @@
 // list's width, so it never scrolls sideways: the narrow ones (index, status) as wide as
 // their widest cell, the others sharing the rest by what their first rows need, none given
 // more than it needs unless the others have all they need, the last taking what is left. A cell
-// that cuts its text off shows it whole as its tool tip.
+// that cuts its text off shows it whole as its tool tip. Any set of rows can be selected.
 class CCheckListView : public QTreeView {
     Q_OBJECT
 

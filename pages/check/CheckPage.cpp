@@ -4,6 +4,9 @@
 #include "CaseFoldedPath.h"
 #include "CheckListModel.h"
 #include "CheckListView.h"
+#include "FixInto.h"
+#include "FixPlan.h"
+#include "FixWrite.h"
 #include "FolderBatch.h"
 #include "GameSettingsFiles.h"
 #include "Log.h"
@@ -13,6 +16,7 @@
 #include "PathPicker.h"
 #include "PathServices.h"
 #include "Paths.h"
+#include "ShownName.h"
 #include "TextBytes.h"
 #include "ToolApp.h"
 
@@ -23,6 +27,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -44,6 +49,7 @@ constexpr LayoutAnchor kAnchors[] = {
     {IDC_CHECK_START, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
     {IDC_CHECK_STOP, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
     {IDC_CHECK_MISSING_ONLY, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
+    {IDC_CHECK_FIX, ANCHOR_FIXED, ANCHOR_FOLLOW_END},
 };
 
 // The page's own key under the window's settings key.
@@ -68,6 +74,61 @@ private:
     std::mutex m_mutex;
     std::vector<CCheckListModel::Row> m_pending;
 };
+
+using Row = CCheckListModel::Row;
+
+// The rows a fix goes over: the selected ones, else every row of the last check; in the check's
+// order, so that the rows of one model stay together.
+std::vector<const Row*> RowsToFix(const CCheckListModel& rows, const QTreeView& list) {
+    std::vector<int> selected;
+    for (const QItemSelectionRange& range : list.selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            selected.push_back(row);
+        }
+    }
+    std::vector<const Row*> chosen;
+    if (selected.empty()) {
+        for (const Row& row : rows.All()) {
+            chosen.push_back(&row);
+        }
+        return chosen;
+    }
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    for (const int row : selected) {
+        if (const Row* shown = rows.Shown(row)) {
+            chosen.push_back(shown);
+        }
+    }
+    return chosen;
+}
+
+// One plan per model among rows, in their order; the paths that lead nowhere without a
+// proposal are counted in unfixed.
+std::vector<FixPlan> PlanRows(const std::vector<const Row*>& rows, size_t& unfixed) {
+    std::vector<FixPlan> plans;
+    for (size_t first = 0; first < rows.size();) {
+        const CheckedModel& model = rows[first]->model;
+        std::vector<const CheckedTexture*> textures;
+        size_t next = first;
+        for (; next < rows.size() && rows[next]->model.path == model.path &&
+               rows[next]->model.name == model.name;
+             ++next) {
+            textures.push_back(&rows[next]->texture);
+        }
+        FixPlan plan = PlanFix(model, textures, unfixed);
+        if (!plan.table.empty()) {
+            plans.push_back(std::move(plan));
+        }
+        first = next;
+    }
+    return plans;
+}
+
+// "1 model", "2 models".
+QString Counted(size_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(WordsText(count == 1 ? one : many));
+}
 
 } // namespace
 
@@ -100,6 +161,7 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_missingOnly = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_MISSING_ONLY);
     m_bar = GetDlgItemAs<QProgressBar>(this, IDC_CHECK_PROGRESS);
     m_profile = GetDlgItemAs<QComboBox>(this, IDC_CHECK_PROFILE);
+    m_fix = GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_FIX);
     m_profile->setAccessibleName(QStringLiteral("Profile"));
     connect(m_folder, &QLineEdit::textChanged, this, &CCheckPage::ListProfiles);
     m_controls.Attach({GetDlgItemAs<QAbstractButton>(this, IDC_CHECK_START)},
@@ -109,12 +171,15 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     m_settings.AddCheck("missing_only", m_missingOnly);
     m_settings.AddQuestion("extract_warn", &m_extract);
     m_settings.AddQuestion("loose_warn", &m_openLoose);
+    m_settings.AddName("fix_dir", &m_fixFolder);
+    m_settings.AddQuestion("fix_warn", &m_writeFix);
     m_list->setModel(m_rows.get());
     m_list->setColumnHidden(CCheckListModel::ColMod, true);
     const std::pair<int, void (CCheckPage::*)()> handlers[] = {
         {IDC_CHECK_BROWSE, &CCheckPage::OnBrowse},
         {IDC_CHECK_START, &CCheckPage::OnStart},
         {IDC_CHECK_STOP, &CCheckPage::OnStop},
+        {IDC_CHECK_FIX, &CCheckPage::OnFix},
     };
     for (const auto& [id, handler] : handlers) {
         connect(GetDlgItemAs<QAbstractButton>(this, id), &QAbstractButton::clicked, this, handler);
@@ -123,9 +188,12 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     NameButtons(kButtonNames);
     constexpr ButtonName kButtonWords[] = {
         {IDC_CHECK_START, "Look up every texture path of the Data folder's models"},
-        {IDC_CHECK_STOP, "Stop the check at the next model"},
+        {IDC_CHECK_STOP, "Stop the check or the fix at the next model"},
+        {IDC_CHECK_FIX, "Write the proposed paths of the selected rows, or of every row, into "
+                        "another folder"},
     };
     DescribeButtons(kButtonWords);
+    m_fix->setAccessibleName(QStringLiteral("Fix"));
     m_folder->setAccessibleName(QStringLiteral("Data folder"));
     m_list->setAccessibleName(QStringLiteral("Texture paths"));
     // Double-click and Enter alike.
@@ -133,6 +201,12 @@ bool CCheckPage::Create(int templateId, QWidget* parent) {
     connect(m_missingOnly, &QAbstractButton::toggled, this,
             [this](bool checked) { m_rows->SetMissingOnly(checked); });
     m_missingOnly->setChecked(true);
+    // The button follows the rows a fix would go over, and the runs of every page.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CCheckPage::UpdateFixButton);
+    connect(m_rows.get(), &QAbstractItemModel::modelReset, this, &CCheckPage::UpdateFixButton);
+    connect(&ToolApp()->Runs(), &CRunState::RunBegan, this, &CCheckPage::UpdateFixButton);
+    connect(&ToolApp()->Runs(), &CRunState::RunEnded, this, &CCheckPage::UpdateFixButton);
     return true;
 }
 
@@ -173,6 +247,8 @@ void CCheckPage::OnStart() {
         }
     }
     emit SaveSettingsRequested();
+    m_bChecked = false;
+    m_checkedFolder = folder;
     m_rows->Clear();
     m_instance = std::move(instance);
     m_list->setColumnHidden(CCheckListModel::ColMod, m_instance == nullptr);
@@ -203,8 +279,110 @@ void CCheckPage::OnStart() {
     if (result == RunFailed) {
         CPageRun::LogFailureReason(failure.Text());
     }
+    m_bChecked = result == RunDone;
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
+}
+
+void CCheckPage::UpdateFixButton() {
+    bool fixable = false;
+    if (m_bChecked && !ToolApp()->Runs().IsRunning()) {
+        const std::vector<const Row*> rows = RowsToFix(*m_rows, *m_list);
+        fixable = std::any_of(rows.begin(), rows.end(),
+                              [](const Row* row) { return CCheckListModel::HasProposal(*row); });
+    }
+    m_fix->setEnabled(fixable);
+}
+
+std::string CCheckPage::FixFolderRefusal(const std::string& folder) const {
+    const std::string shown = ShownName(folder);
+    const std::string ending = ", so the fixed models would become part of what they fix.\n";
+    if (m_instance == nullptr) {
+        return FolderInside(folder, m_checkedFolder)
+                   ? "The fixes cannot go to \"" + shown +
+                         "\": it is the Data folder or lies inside it" + ending
+                   : std::string();
+    }
+    for (const DataLayer& layer : m_instance->layers) {
+        if (!FolderInside(folder, layer.folder)) {
+            continue;
+        }
+        switch (layer.kind) {
+        case LayerKind::Data:
+            return "The fixes cannot go to \"" + shown +
+                   "\": it is the Data folder or lies inside it" + ending;
+        case LayerKind::Mod:
+            return "The fixes cannot go to \"" + shown + "\": it lies inside the mod \"" +
+                   ShownName(layer.name) + "\" of the profile" + ending;
+        case LayerKind::Overwrite:
+            return "The fixes cannot go to \"" + shown +
+                   "\": it lies inside the instance's overwrite folder" + ending;
+        }
+    }
+    return {};
+}
+
+bool CCheckPage::RunFix(CPageRun& run, const std::vector<FixPlan>& plans, const std::string& folder,
+                        const FixWriteOptions& options, FixSummary& summary) {
+    m_controls.Begin();
+    CRunControls::StartCount(m_bar);
+    // Written by the run's thread, read once the run has returned.
+    Failure failure;
+    const RunResult result = run.Execute(
+        [&](IProgressSink& progress, IBatchObserver&) {
+            return RunFixPlans(plans, folder, options, &progress, summary, &failure);
+        },
+        [this](const RunReport& report) { ShowProgress(report); });
+    m_controls.End();
+    if (result == RunFailed) {
+        CPageRun::LogFailureReason(failure.Text());
+    }
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    return result == RunDone;
+}
+
+void CCheckPage::OnFix() {
+    if (!m_bChecked || ToolApp()->Runs().IsRunning()) {
+        return;
+    }
+    // Chosen before the run begins, so that a cancelled picker leaves the check's log.
+    const std::string folder =
+        PickFolder(this, m_fixFolder, "Select the folder the fixed models go to.");
+    if (folder.empty()) {
+        return;
+    }
+    m_fixFolder = folder;
+    CPageRun run;
+    if (!run.Owned()) {
+        return;
+    }
+    if (const std::string refusal = FixFolderRefusal(folder); !refusal.empty()) {
+        LogPrintf("%s", refusal.c_str());
+        return;
+    }
+    emit SaveSettingsRequested();
+    size_t unfixed = 0;
+    const std::vector<FixPlan> plans = PlanRows(RowsToFix(*m_rows, *m_list), unfixed);
+    const int jobs = DefaultBatchJobs();
+    FixSummary planned;
+    planned.unfixed = unfixed;
+    if (!RunFix(run, plans, folder, {jobs, true}, planned) || planned.models == 0) {
+        return;
+    }
+    const QString question = QStringLiteral("Write ") + Counted(planned.models, "model", "models") +
+                             QStringLiteral(" with ") +
+                             Counted(planned.fixed, "fixed path", "fixed paths") +
+                             QStringLiteral(" to ") + NameText(folder) + QStringLiteral("?");
+    if (!m_writeFix.Ask(this, QStringLiteral("Check"), question)) {
+        LogPrintf("Nothing written.\n");
+        return;
+    }
+    // The writing logs each model again, with what became of it.
+    ClearLog();
+    FixSummary written;
+    written.unfixed = unfixed;
+    RunFix(run, plans, folder, {jobs, false}, written);
 }
 
 std::string CCheckPage::LayerFolder(const std::string& layer) const {

@@ -19,10 +19,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <functional>
+#include <map>
+#include <optional>
 
 using namespace reg;
 
@@ -69,6 +75,13 @@ struct Window {
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
 
+    // A click on a row, as the mouse gives it, with the keys held.
+    void ClickRow(int row, Qt::KeyboardModifiers keys = {}) const {
+        QTreeView* list = page->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    }
+
     CMainDlg window;
     CCheckPage* page = nullptr;
     CLogEdit* log = nullptr;
@@ -88,6 +101,101 @@ struct BoxAnswer {
     QString text;
     ModalAnswer answer;
 };
+
+// A Data folder with a model per kind of fix; its rows with "Missing only":
+//   0 meshes/a.nif 0 "wood\oak.dds"                           prefix
+//   1 meshes/a.nif 1 "textures\nowhere.dds"                   no proposal
+//   2 meshes/a.nif 2 "textures\stone\wall.tga"                twin
+//   3 meshes/b.nif 0 "textures\old\iron.dds"                  moved
+//   4 meshes/c.nif 0 "Oblivion\Data\textures\stone\wall.dds" junk
+std::string FixModel(const std::vector<std::string>& paths) {
+    std::string bytes = datatree::Gap();
+    for (const std::string& path : paths) {
+        bytes += datatree::Ref(path) + datatree::Gap();
+    }
+    return bytes;
+}
+const std::vector<std::string> kModelA{"wood\\oak.dds", "textures\\nowhere.dds",
+                                       "textures\\stone\\wall.tga"};
+const std::vector<std::string> kModelB{"textures\\old\\iron.dds"};
+const std::vector<std::string> kModelC{"Oblivion\\Data\\textures\\stone\\wall.dds"};
+
+void BuildFixData(const std::filesystem::path& data) {
+    for (const char* texture : {"wood/oak.dds", "stone/wall.dds", "metal/iron.dds"}) {
+        datatree::WriteFile(data / "textures" / texture, "DDS");
+    }
+    datatree::WriteFile(data / "meshes/a.nif", FixModel(kModelA));
+    datatree::WriteFile(data / "meshes/b.nif", FixModel(kModelB));
+    datatree::WriteFile(data / "meshes/c.nif", FixModel(kModelC));
+}
+
+// The files under folder, relative, in order, each with its bytes.
+std::map<QString, std::string> FilesUnder(const QString& folder) {
+    std::map<QString, std::string> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            files[QDir(folder).relativeFilePath(file.fileName())] = file.readAll().toStdString();
+        }
+    }
+    return files;
+}
+
+// What a Fix... met: where the picker started, the question and, as it came up, the log and
+// whether Fix could be pressed.
+struct FixSeen {
+    bool picked = false;
+    QString pickerStart;
+    QString question; // empty when none came
+    QString logAtQuestion;
+    bool fixEnabledAtQuestion = true;
+};
+
+// Presses Fix... (with press) and answers the picker with folder (an empty one cancels it),
+// then the question with answer.
+FixSeen Fix(const Window& w, const QString& folder, int answer,
+            const std::function<void()>& press = {}) {
+    FixSeen seen;
+    // Each operation clears the log; what the one before logged is shown first.
+    if (!QTest::qWaitFor([&w] { return !w.log->HasPending(); })) {
+        return seen;
+    }
+    std::optional<ModalAnswer> question;
+    ModalAnswer picker([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("BrowseForFolderDialog")) {
+            return;
+        }
+        seen.picked = true;
+        seen.pickerStart = dialog->directory().absolutePath();
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        question.emplace([&seen, &w, answer](QWidget* widget) {
+            auto* box = dynamic_cast<CConfirmDlg*>(widget);
+            if (box == nullptr) {
+                return;
+            }
+            seen.question = box->Text();
+            seen.logAtQuestion = w.Log();
+            seen.fixEnabledAtQuestion = w.Item(IDC_CHECK_FIX)->isEnabled();
+            GetDlgItemAs<QAbstractButton>(box, answer)->click();
+        });
+        dialog->setDirectory(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    if (press) {
+        press();
+    } else {
+        w.Click(IDC_CHECK_FIX);
+    }
+    // A mnemonic clicks a moment later: the fix is over once its picker was answered.
+    static_cast<void>(QTest::qWaitFor([&picker] { return picker.Answered(); }));
+    return seen;
+}
 
 } // namespace
 
@@ -453,6 +561,182 @@ private slots:
         again.window.LoadSettings();
         QCOMPARE(again.Item<CPathEdit>(IDC_CHECK_FOLDER)->text(), Data());
         QVERIFY(!again.Item<QAbstractButton>(IDC_CHECK_MISSING_ONLY)->isChecked());
+    }
+
+    // The rows picked as in a file manager, Fix..., the plan in the log, and Yes writes exactly
+    // the proposals of those rows into the folder, every other byte as it was.
+    void fixWritesTheSelectedRowsProposals() {
+        const QString data = m_dir.filePath(QStringLiteral("Fix/Data"));
+        const QString out = m_dir.filePath(QStringLiteral("Fixed"));
+        BuildFixData(data.toStdString());
+        QVERIFY(QDir().mkpath(out));
+        Window w;
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Rows().size(), 5);
+        w.ClickRow(0);
+        w.ClickRow(1, Qt::ControlModifier);
+        w.ClickRow(3, Qt::ControlModifier);
+        const FixSeen seen = Fix(w, out, IDYES);
+        QVERIFY(seen.picked);
+        QCOMPARE(seen.question, QStringLiteral("Write 2 models with 2 fixed paths to ") + out +
+                                    QStringLiteral("?"));
+        QCOMPARE(seen.logAtQuestion,
+                 QStringLiteral("meshes/a.nif\n"
+                                "  wood\\oak.dds => textures\\wood\\oak.dds\n"
+                                "meshes/b.nif\n"
+                                "  textures\\old\\iron.dds => textures\\metal\\iron.dds\n"
+                                "Models to write: 2; paths fixed: 2; paths left without a "
+                                "proposal: 1; models left out: 0.\n"));
+        QVERIFY(!seen.fixEnabledAtQuestion);
+        const std::map<QString, std::string> written{
+            {"meshes/a.nif", FixModel({"textures\\wood\\oak.dds", kModelA[1], kModelA[2]})},
+            {"meshes/b.nif", FixModel({"textures\\metal\\iron.dds"})},
+        };
+        QCOMPARE(FilesUnder(out), written);
+        QVERIFY2(w.Log().endsWith(QStringLiteral("Models written: 2; paths fixed: 2; paths left "
+                                                 "without a proposal: 1; models left out: 0.\n")),
+                 qPrintable(w.Log()));
+        QCOMPARE(FilesUnder(data).at("meshes/a.nif"), FixModel(kModelA));
+        QVERIFY(w.Item(IDC_CHECK_FIX)->isEnabled());
+    }
+
+    // Without a selection every row takes part; No writes nothing. The keyboard reaches the
+    // button: Tab after "Missing only", and its mnemonic. The folder is kept, and the next
+    // picker starts there; a picker cancelled leaves the log as it was.
+    void fixWithoutSelectionTakesEveryRowAndNoWritesNothing() {
+        const QString data = m_dir.filePath(QStringLiteral("Fix/Data"));
+        const QString out = m_dir.filePath(QStringLiteral("Fixed"));
+        BuildFixData(data.toStdString());
+        QVERIFY(QDir().mkpath(out));
+        {
+            Window w;
+            w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+            w.Click(IDC_CHECK_START);
+            QWidget* missingOnly = w.Item(IDC_CHECK_MISSING_ONLY);
+            missingOnly->setFocus();
+            QTest::keyClick(missingOnly, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w.Item(IDC_CHECK_FIX));
+            QCOMPARE(w.Item(IDC_CHECK_FIX)->accessibleName(), QStringLiteral("Fix"));
+            QVERIFY(QTest::qWaitForWindowActive(&w.window));
+            const FixSeen seen =
+                Fix(w, out, IDNO, [&] { QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier); });
+            QCOMPARE(seen.question, QStringLiteral("Write 3 models with 4 fixed paths to ") + out +
+                                        QStringLiteral("?"));
+            QVERIFY(seen.logAtQuestion.endsWith(
+                QStringLiteral("Models to write: 3; paths fixed: 4; paths left without a "
+                               "proposal: 1; models left out: 0.\n")));
+            QVERIFY(seen.logAtQuestion.contains(
+                QStringLiteral("meshes/c.nif\n  Oblivion\\Data\\textures\\stone\\wall.dds => "
+                               "textures\\stone\\wall.dds\n")));
+            QCOMPARE(w.Log(), seen.logAtQuestion + QStringLiteral("Nothing written.\n"));
+            QVERIFY(FilesUnder(out).empty());
+        }
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyA(HKEY_CURRENT_USER, (std::string(kKey) + "\\check").c_str(), &key),
+                 ERROR_SUCCESS);
+        std::string stored;
+        QVERIFY(QueryString(key, "fix_dir", stored));
+        RegCloseKey(key);
+        QCOMPARE(QString::fromStdString(stored), out);
+        Window again;
+        again.Click(IDC_CHECK_START);
+        const QString log = again.Log();
+        const FixSeen cancelled = Fix(again, QString(), IDYES);
+        QVERIFY(cancelled.picked);
+        QCOMPARE(cancelled.pickerStart, out);
+        QCOMPARE(again.Log(), log);
+        QVERIFY(FilesUnder(out).empty());
+    }
+
+    // A folder the game or the check would read is refused, saying why: the Data folder and
+    // what lies in it, and over an instance every mod of its profile; a new mod folder of the
+    // instance, which no profile loads yet, takes the fixes.
+    void fixFolderTheGameReadsIsRefused() {
+        const QString data = m_dir.filePath(QStringLiteral("Fix/Data"));
+        BuildFixData(data.toStdString());
+        const QString inside = data + QStringLiteral("/fixes");
+        QVERIFY(QDir().mkpath(inside));
+        {
+            Window w;
+            w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+            w.Click(IDC_CHECK_START);
+            for (const QString& folder : {data, inside}) {
+                const FixSeen seen = Fix(w, folder, IDYES);
+                QVERIFY(seen.picked);
+                QCOMPARE(seen.question, QString());
+                QCOMPARE(w.Log(), QStringLiteral("The fixes cannot go to \"") + folder +
+                                      QStringLiteral("\": it is the Data folder or lies inside "
+                                                     "it, so the fixed models would become part "
+                                                     "of what they fix.\n"));
+            }
+            QCOMPARE(FilesUnder(inside).size(), 0u);
+        }
+        mo2::Spec spec;
+        spec.mods = {{"+Better Chairs", {{"meshes/chair.nif", FixModel(kModelB)}}}};
+        spec.data = {{"textures/metal/iron.dds", "DDS"}};
+        const std::filesystem::path root = m_dir.filePath(QStringLiteral("mo2")).toStdString();
+        const QString instance = QString::fromStdString(mo2::WriteInstance(root, spec).string());
+        const QString mod = instance + QStringLiteral("/mods/Better Chairs/meshes");
+        const QString fresh = instance + QStringLiteral("/mods/Chair Fixes");
+        QVERIFY(QDir().mkpath(fresh));
+        Window w;
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(instance);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(Fix(w, mod, IDYES).question, QString());
+        QCOMPARE(w.Log(), QStringLiteral("The fixes cannot go to \"") + mod +
+                              QStringLiteral("\": it lies inside the mod \"Better Chairs\" of "
+                                             "the profile, so the fixed models would become "
+                                             "part of what they fix.\n"));
+        const QString gameData = QString::fromStdString((root / "game/Data").string());
+        QVERIFY(Fix(w, gameData, IDYES).question.isEmpty());
+        QVERIFY(w.Log().contains(QStringLiteral("it is the Data folder or lies inside it")));
+        const FixSeen accepted = Fix(w, fresh, IDYES);
+        QCOMPARE(accepted.question, QStringLiteral("Write 1 model with 1 fixed path to ") + fresh +
+                                        QStringLiteral("?"));
+        const std::map<QString, std::string> written{
+            {"meshes/chair.nif", FixModel({"textures\\metal\\iron.dds"})}};
+        QCOMPARE(FilesUnder(fresh), written);
+    }
+
+    // Fix... can be pressed while the rows it would go over have a proposal, after a check that
+    // completed, and while nothing runs.
+    void fixButtonFollowsTheRows() {
+        const QString data = m_dir.filePath(QStringLiteral("Fix/Data"));
+        BuildFixData(data.toStdString());
+        Window w;
+        QWidget* fix = w.Item(IDC_CHECK_FIX);
+        QVERIFY(!fix->isEnabled());
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        QVERIFY(fix->isEnabled());
+        // Row 1 alone has no proposal; Shift with the keyboard takes row 2 in.
+        w.ClickRow(1);
+        QVERIFY(!fix->isEnabled());
+        QTest::keyClick(w.page->List(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(w.page->List()->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(fix->isEnabled());
+        w.ClickRow(1, Qt::ControlModifier);
+        w.ClickRow(2, Qt::ControlModifier);
+        QVERIFY(w.page->List()->selectionModel()->selection().isEmpty());
+        QVERIFY(fix->isEnabled());
+        QTest::keyClick(w.page->List(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.page->List()->selectionModel()->selectedRows().size(), 5);
+        QVERIFY(fix->isEnabled());
+        // A folder whose paths have no proposal, and a check that failed.
+        const QString plain = m_dir.filePath(QStringLiteral("Plain/Data"));
+        datatree::WriteFile((plain + "/meshes/a.nif").toStdString(),
+                            FixModel({"textures\\nowhere.dds"}));
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(plain);
+        w.Click(IDC_CHECK_START);
+        QCOMPARE(w.Rows().size(), 1);
+        QVERIFY(!fix->isEnabled());
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data);
+        w.Click(IDC_CHECK_START);
+        QVERIFY(fix->isEnabled());
+        w.Item<CPathEdit>(IDC_CHECK_FOLDER)->setText(data + QStringLiteral("/meshes/a.nif"));
+        w.Click(IDC_CHECK_START);
+        QVERIFY(!fix->isEnabled());
     }
 
 private:

@@ -166,6 +166,7 @@ void TestRes::controlsOfPage_data() {
     QTest::newRow("132 stop") << IDD_CHECK << 1058 << "QPushButton" << QRect(75, 219, 75, 23);
     QTest::newRow("132 missing only")
         << IDD_CHECK << 1055 << "QCheckBox" << QRect(159, 219, 90, 23);
+    QTest::newRow("132 fix") << IDD_CHECK << 1061 << "QPushButton" << QRect(255, 219, 75, 23);
 }
 
 void TestRes::controlsOfPage() {
@@ -224,7 +225,10 @@ void TestRes::pageFlags() {
     QCOMPARE(check->size(), QSize(383, 245));
     QCOMPARE(check->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
              int(FindDialogTemplate(IDD_CHECK)->items.size()));
-    QVERIFY(!GetDlgItem(check.get(), 1058)->isEnabled());
+    for (int id : {1058, 1061}) {
+        QVERIFY2(!GetDlgItem(check.get(), id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(GetDlgItemAs<QPushButton>(check.get(), 1061)->text(), QStringLiteral("&Fix..."));
     for (int id : {1051, 1052, 1054, 1055, 1057}) {
         QVERIFY2(GetDlgItem(check.get(), id)->isEnabled(), qPrintable(QString::number(id)));
     }

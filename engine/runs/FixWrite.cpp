@@ -208,12 +208,9 @@ void CFixRun::Prepare(const FixPlan& plan, FixWork& work, bool ahead) {
         return;
     }
     work.leftOut = false;
-    // A model whose place is free is written here, ahead of its turn, and only named in it; one
-    // that exists (a fix written before) is replaced in its turn.
-    struct stat info {};
-    if (ahead && !m_options.dryRun &&
-        ::fstatat(m_out.Get(), work.relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR)) {
+    // Written here, ahead of its turn, and only named in it; where its place is taken (a fix
+    // written before), the pieces are written over it in its turn.
+    if (ahead && !m_options.dryRun) {
         std::vector<iovec> vectors = PieceVectors(work.pieces, work.input, work.references);
         work.unnamed.Write(m_out.Get(), ".", vectors.data(), vectors.size());
     }
@@ -277,30 +274,30 @@ RunResult CFixRun::Commit(const FixPlan& plan, FixWork& work) {
         ++m_summary.refused;
         return RunDone;
     }
+    // A name that is free takes the file written ahead; one that is taken is looked at first.
+    FileIdentity identity;
+    if (work.unnamed.Written() && work.unnamed.Name(m_out.Get(), work.relative, identity)) {
+        ++m_summary.models;
+        m_summary.fixed += plan.table.size();
+        return RunDone;
+    }
     struct stat info {};
-    const bool exists =
-        ::fstatat(m_out.Get(), work.relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     const std::string destination = JoinPath(m_outDir, work.relative);
-    if (exists && !S_ISREG(info.st_mode)) {
+    if (::fstatat(m_out.Get(), work.relative.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(info.st_mode)) {
         const CLogCapture capture(work.text);
         LogPrintf("Model left out: \"%s\" is a link or no regular file.\n",
                   ShownName(destination).c_str());
         ++m_summary.refused;
         return RunDone;
     }
-    FileIdentity identity;
-    bool written = !exists && work.unnamed.Written() &&
-                   work.unnamed.Name(m_out.Get(), work.relative, identity);
-    if (!written) {
-        const std::vector<iovec> vectors = PieceVectors(work.pieces, work.input, work.references);
-        Failure why;
-        written = WriteWholeFile(destination, vectors.data(), vectors.size(), why);
-        if (!written) {
-            m_failure = why;
-            const CLogCapture capture(work.text);
-            LogFileFailure(why);
-            return RunFailed;
-        }
+    const std::vector<iovec> vectors = PieceVectors(work.pieces, work.input, work.references);
+    Failure why;
+    if (!WriteWholeFile(destination, vectors.data(), vectors.size(), why)) {
+        m_failure = why;
+        const CLogCapture capture(work.text);
+        LogFileFailure(why);
+        return RunFailed;
     }
     ++m_summary.models;
     m_summary.fixed += plan.table.size();

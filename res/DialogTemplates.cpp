@@ -89,10 +89,11 @@ constexpr DialogItem kCheckItems[] = {
     {IDC_CHECK_FOLDER_LABEL, kClassStatic, "&Data Folder", 0, 0, 75, 8, kLeftText, 0},
     {IDC_CHECK_FOLDER, kClassEdit, nullptr, 0, 10, 238, 12, kPathEdit, WS_EX_ACCEPTFILES},
     {IDC_CHECK_BROWSE, kClassButton, "...", 240, 10, 15, 12, kPushButton, 0},
-    {IDC_CHECK_LIST_LABEL, kClassStatic, "Texture &Paths", 0, 25, 75, 8, kLeftText, 0},
     {IDC_CHECK_PROFILE_LABEL, kClassStatic, "P&rofile", 130, 25, 25, 8, kLeftText, 0},
     {IDC_CHECK_PROFILE, kClassComboBox, nullptr, 155, 23, 100, 12,
      kControl | WS_TABSTOP | WS_DISABLED, 0},
+    // Right before the list, so that its mnemonic reaches the list.
+    {IDC_CHECK_LIST_LABEL, kClassStatic, "Texture &Paths", 0, 25, 75, 8, kLeftText, 0},
     {IDC_CHECK_LIST, kClassListView, nullptr, 0, 35, 255, 86,
      kControl | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0},
     {IDC_CHECK_PROGRESS, kClassProgress, nullptr, 0, 125, 255, 6, kProgressBar, 0},

@@ -603,7 +603,8 @@ private slots:
 
     // Without a selection every row takes part; No writes nothing. The keyboard reaches the
     // button: Tab after "Missing only", and its mnemonic. The folder is kept, and the next
-    // picker starts there; a picker cancelled leaves the log as it was.
+    // picker starts there; a picker cancelled leaves the log as it was. The list's label
+    // reaches the list.
     void fixWithoutSelectionTakesEveryRowAndNoWritesNothing() {
         const QString data = m_dir.filePath(QStringLiteral("Fix/Data"));
         const QString out = m_dir.filePath(QStringLiteral("Fixed"));
@@ -619,6 +620,9 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), w.Item(IDC_CHECK_FIX));
             QCOMPARE(w.Item(IDC_CHECK_FIX)->accessibleName(), QStringLiteral("Fix"));
             QVERIFY(QTest::qWaitForWindowActive(&w.window));
+            // The list's label reaches the list, past the profile box between them.
+            QTest::keyClick(&w.window, Qt::Key_P, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), w.Item(IDC_CHECK_LIST));
             const FixSeen seen =
                 Fix(w, out, IDNO, [&] { QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier); });
             QCOMPARE(seen.question, QStringLiteral("Write 3 models with 4 fixed paths to ") + out +

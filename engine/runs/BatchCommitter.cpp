@@ -46,6 +46,13 @@ bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& te
     // A dry run makes nothing: under a folder it would make, nothing exists, and no system
     // call needs to ask.
     missing = m_options.dryRun && m_listing.destinationMissing;
+    // Files come folder by folder: the folder of the file before is seen to already.
+    const size_t last = relative.rfind('/');
+    if (last != std::string::npos && m_bLastFolderKnown &&
+        relative.compare(0, last, m_strLastFolder) == 0 && m_strLastFolder.size() == last) {
+        missing = m_bLastFolderMissing;
+        return true;
+    }
     for (size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1)) {
         const std::string folder = JoinPath(m_destinationDir, relative.substr(0, slash));
@@ -76,6 +83,11 @@ bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& te
             }
         }
         m_folders.insert(folder);
+    }
+    if (last != std::string::npos) {
+        m_strLastFolder.assign(relative, 0, last);
+        m_bLastFolderKnown = true;
+        m_bLastFolderMissing = missing;
     }
     return true;
 }

@@ -59,6 +59,9 @@ private:
     std::set<FileIdentity> m_written;
     std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
     std::set<std::string> m_missingFolders; // of those, dry, the ones to be made
+    std::string m_strLastFolder;            // of the last file, relative, seen to
+    bool m_bLastFolderKnown = false;
+    bool m_bLastFolderMissing = false;
     // The lines of the file whose turn it is, and the folders created for it on the way.
     std::string m_strShown;
     std::string m_strCreated;

@@ -103,8 +103,9 @@ int RunBatch(const CommandArgs& args, const CommandContext& context) {
     if (options.dryRun) {
         log.Sink().HoldBack(kBatchLogMaxAge, kBatchLogMaxBytes);
     }
-    const RunResult result = RunFolderBatch(request.source, request.destination, request.rules,
-                                            options, &progress, &observer, &failure);
+    const RunResult result =
+        RunFolderBatch(request.source, request.destination, request.rules, options, &progress,
+                       line.Enabled() ? &observer : nullptr, &failure);
     log.Sink().Flush();
     line.Finish();
     if (result == RunCancelled) {

@@ -45,9 +45,9 @@ struct BatchFileWork {
 };
 
 // The works the ordering thread is done with, for the workers' next files: a work is made once
-// for each place ahead rather than once for each file, and is not freed by another thread than
-// the one that made it, which would wait on that thread's memory. Both sides hand works over a
-// few at a time, and the ordering thread never waits for the others to do so.
+// for each place ahead rather than once for each file. Freeing each on the ordering thread, away
+// from the worker whose memory it took, had both wait on that memory's lock. Both sides hand
+// works over a few at a time, and the ordering thread never waits for the others to do so.
 class CWorkSpares {
 public:
     // Each worker keeps the spares it took in a list of its own.

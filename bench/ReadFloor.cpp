@@ -1,12 +1,14 @@
 // The floor of any run over a tree of models: one thread walks the tree, N threads read every
 // model once, and nothing else happens. A check or a dry run cannot be faster than this, so the
-// benchmarks give their figures as ratios against it.
+// benchmarks give their figures as ratios against it. With --copy-to, each reader also writes
+// every file it read to a new file of the same relative path under DEST (the walker makes the
+// folders): the floor of a batch that writes.
 //
-//   varnhold_read_floor ROOT [JOBS] [EXTENSION]
+//   varnhold_read_floor ROOT [JOBS] [EXTENSION] [--copy-to DEST]
 //
 // Reads every file under ROOT whose name ends in EXTENSION (default .nif, any ASCII case; ""
 // for every file) with JOBS reader threads (default 6), and prints the files, the bytes and the
-// wall time in seconds.
+// wall time in seconds. DEST must not hold the files already.
 
 #include <algorithm>
 #include <atomic>
@@ -77,8 +79,22 @@ private:
 
 constexpr size_t kBatchSize = 64;
 
-void Walk(const std::string& folder, std::string_view extension, std::vector<std::string>& batch,
-          CPathQueue& queue) {
+// Where the files of the walk are copied to: "" when they are only read.
+struct CopyTarget {
+    std::string root;
+    std::string destination;
+
+    bool Copying() const { return !destination.empty(); }
+    // The copy of path, which lies under root.
+    std::string Of(const std::string& path) const { return destination + path.substr(root.size()); }
+};
+
+void Walk(const std::string& folder, std::string_view extension, const CopyTarget& copy,
+          std::vector<std::string>& batch, CPathQueue& queue) {
+    if (copy.Copying() && ::mkdir(copy.Of(folder).c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "varnhold_read_floor: %s: cannot be made\n", copy.Of(folder).c_str());
+        return;
+    }
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         std::fprintf(stderr, "varnhold_read_floor: %s: cannot be listed\n", folder.c_str());
@@ -111,25 +127,54 @@ void Walk(const std::string& folder, std::string_view extension, std::vector<std
     }
     ::closedir(dir);
     for (const std::string& sub : folders) {
-        Walk(sub, extension, batch, queue);
+        Walk(sub, extension, copy, batch, queue);
     }
+}
+
+// Writes size bytes to a new file at path; false when a step failed.
+bool WriteNewFile(const std::string& path, const char* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return ::close(fd) == 0 && done == size;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: varnhold_read_floor ROOT [JOBS] [EXTENSION]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CopyTarget copy;
+    if (args.size() >= 2 && args[args.size() - 2] == "--copy-to") {
+        copy.destination = args.back();
+        args.resize(args.size() - 2);
+    }
+    if (args.empty() || args.size() > 3 || (copy.Copying() && args.size() < 2)) {
+        std::fprintf(stderr,
+                     "usage: varnhold_read_floor ROOT [JOBS] [EXTENSION] [--copy-to DEST]\n");
         return 2;
     }
-    const std::string root = argv[1];
-    const int jobs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
-    const std::string extension = argc > 3 ? argv[3] : ".nif";
+    const std::string root = args[0];
+    const int jobs = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 6;
+    const std::string extension = args.size() > 2 ? args[2] : ".nif";
+    copy.root = root;
 
     const auto start = std::chrono::steady_clock::now();
     CPathQueue queue;
     std::atomic<uint64_t> files{0};
     std::atomic<uint64_t> bytes{0};
+    std::atomic<bool> failed{false};
     std::vector<std::thread> readers;
     for (int i = 0; i < jobs; ++i) {
         readers.emplace_back([&] {
@@ -156,6 +201,11 @@ int main(int argc, char** argv) {
                             }
                             done += static_cast<size_t>(got);
                         }
+                        if (copy.Copying() && !WriteNewFile(copy.Of(path), buffer.data(), done)) {
+                            std::fprintf(stderr, "varnhold_read_floor: %s: cannot be written\n",
+                                         copy.Of(path).c_str());
+                            failed = true;
+                        }
                         bytes += done;
                         ++files;
                     }
@@ -165,7 +215,7 @@ int main(int argc, char** argv) {
         });
     }
     std::vector<std::string> batch;
-    Walk(root, extension, batch, queue);
+    Walk(root, extension, copy, batch, queue);
     if (!batch.empty()) {
         queue.Push(std::move(batch));
     }
@@ -178,5 +228,5 @@ int main(int argc, char** argv) {
     std::printf("%llu files, %llu bytes, %d readers: %.4f s\n",
                 static_cast<unsigned long long>(files.load()),
                 static_cast<unsigned long long>(bytes.load()), jobs, seconds);
-    return 0;
+    return failed ? 1 : 0;
 }

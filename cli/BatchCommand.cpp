@@ -98,8 +98,15 @@ int RunBatch(const CommandArgs& args, const CommandContext& context) {
         log.Sink().ShareTerminal(&line);
     }
     CLineObserver observer(line);
-    const RunResult result = RunFolderBatch(request.source, request.destination, request.rules,
-                                            options, &progress, &observer, &failure);
+    // A run that writes logs each file as it names it, so that a quit at any moment leaves no
+    // file changed that the log does not name; a dry run changes nothing and holds lines back.
+    if (options.dryRun) {
+        log.Sink().HoldBack(kBatchLogMaxAge, kBatchLogMaxBytes);
+    }
+    const RunResult result =
+        RunFolderBatch(request.source, request.destination, request.rules, options, &progress,
+                       line.Enabled() ? &observer : nullptr, &failure);
+    log.Sink().Flush();
     line.Finish();
     if (result == RunCancelled) {
         return StopExitStatus();

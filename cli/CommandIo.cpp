@@ -45,15 +45,44 @@ void CStreamLogSink::Append(const char* text) {
         m_strKept += text;
         return;
     }
+    if (!m_bHoldBack) {
+        Write(text, std::strlen(text));
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (m_strHeld.empty()) {
+        m_heldSince = now;
+    }
+    m_strHeld += text;
+    if (m_strHeld.size() >= m_maxBytes || now - m_heldSince >= m_maxAge) {
+        Flush();
+    }
+}
+
+void CStreamLogSink::Flush() {
+    if (m_strHeld.empty() || m_pStream == nullptr) {
+        return;
+    }
+    Write(m_strHeld.data(), m_strHeld.size());
+    m_strHeld.clear();
+}
+
+void CStreamLogSink::HoldBack(Clock::duration maxAge, size_t maxBytes) {
+    m_bHoldBack = true;
+    m_maxAge = maxAge;
+    m_maxBytes = maxBytes;
+}
+
+void CStreamLogSink::Write(const char* text, size_t size) {
     // The progress line on the same terminal gives way, and waits for a line's end.
     if (m_pLine != nullptr) {
         m_pLine->Hide();
     }
-    std::fputs(text, m_pStream);
+    std::fwrite(text, 1, size, m_pStream);
     NoteOutputError(m_pStream);
-    if (m_pLine != nullptr && *text != '\0') {
+    if (m_pLine != nullptr && size != 0) {
         std::fflush(m_pStream);
-        m_pLine->SetLogMidLine(text[std::strlen(text) - 1] != '\n');
+        m_pLine->SetLogMidLine(text[size - 1] != '\n');
     }
 }
 

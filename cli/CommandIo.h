@@ -38,25 +38,51 @@ int UsageError(const CommandContext& context, std::string_view message);
 // to show them.
 class CStreamLogSink : public ILogSink {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit CStreamLogSink(std::FILE* stream) : m_pStream(stream) {}
     void Append(const char* text) override;
     void Clear() override { m_strKept.clear(); }
-    void Redirect(std::FILE* stream) { m_pStream = stream; }
+    // Writes the lines held back, if any.
+    void Flush();
+    void BeforeWait() override { Flush(); }
+    void Redirect(std::FILE* stream) {
+        Flush();
+        m_pStream = stream;
+    }
     // The progress line shown on the terminal that the stream writes to.
     void ShareTerminal(CTerminalProgress* line) { m_pLine = line; }
+    // From now on the text is held back and written in large pieces (a write per line is
+    // most of a run over many small files): once maxAge has passed since the oldest text held
+    // or maxBytes are held, and whenever Flush is called.
+    void HoldBack(Clock::duration maxAge, size_t maxBytes);
     const std::string& Kept() const { return m_strKept; }
 
 private:
+    void Write(const char* text, size_t size);
+
     std::FILE* m_pStream;
     std::string m_strKept;
     CTerminalProgress* m_pLine = nullptr;
+    bool m_bHoldBack = false;
+    Clock::duration m_maxAge{};
+    size_t m_maxBytes = 0;
+    std::string m_strHeld;
+    Clock::time_point m_heldSince;
 };
+
+// How long and how much a batch holds back: a terminal still shows the lines promptly.
+inline constexpr std::chrono::milliseconds kBatchLogMaxAge{50};
+inline constexpr size_t kBatchLogMaxBytes = 64 * 1024;
 
 // Installs a sink over a stream for the duration of one command.
 class CScopedLogSink {
 public:
     explicit CScopedLogSink(std::FILE* stream) : m_sink(stream) { SetLogSink(&m_sink); }
-    ~CScopedLogSink() { SetLogSink(nullptr); }
+    ~CScopedLogSink() {
+        m_sink.Flush();
+        SetLogSink(nullptr);
+    }
     CScopedLogSink(const CScopedLogSink&) = delete;
     CScopedLogSink& operator=(const CScopedLogSink&) = delete;
     CStreamLogSink& Sink() { return m_sink; }

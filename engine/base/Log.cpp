@@ -79,11 +79,12 @@ void AppendHeldText(ILogSink& sink, const std::string& held) {
             end = held.size();
         }
         if (end > start) {
-            const std::string piece = held.substr(start, end - start);
+            // Each piece ends at the NUL byte after it, or at the end of the text.
+            const char* piece = held.c_str() + start;
             if (texture) {
-                sink.AppendTextureText(piece.c_str());
+                sink.AppendTextureText(piece);
             } else {
-                sink.Append(piece.c_str());
+                sink.Append(piece);
             }
         }
         texture = !texture;

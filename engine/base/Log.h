@@ -13,6 +13,8 @@ public:
     // Text whose bytes beyond its ASCII words are texture paths, not file or folder names: a
     // sink that shows text decodes the two differently. A sink of bytes takes it as any text.
     virtual void AppendTextureText(const char* text) { Append(text); }
+    // The thread that logs is about to wait: a sink that holds text back writes it now.
+    virtual void BeforeWait() {}
 
 protected:
     ~ILogSink() = default;

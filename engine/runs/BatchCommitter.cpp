@@ -22,6 +22,10 @@ std::string CBatchCommitter::TakeShown() {
 }
 
 bool CBatchCommitter::WrittenByThisRun(int folder, const std::string& name) const {
+    // Before the first write, and under a folder that does not exist, nothing was written.
+    if (m_written.empty() || folder < 0) {
+        return false;
+    }
     struct stat info {};
     return ::fstatat(folder, name.c_str(), &info, 0) == 0 && m_written.count(IdentityOf(info)) != 0;
 }
@@ -38,15 +42,26 @@ bool CBatchCommitter::WrittenAlready(const std::string& name, const BatchFileWor
 }
 
 bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& text,
-                                    Failure& failure) {
+                                    Failure& failure, bool& missing) {
+    // A dry run makes nothing: under a folder it would make, nothing exists, and no system
+    // call needs to ask.
+    missing = m_options.dryRun && m_listing.destinationMissing;
+    // Files come folder by folder: the folder of the file before is seen to already.
+    const size_t last = relative.rfind('/');
+    if (last != std::string::npos && m_bLastFolderKnown &&
+        relative.compare(0, last, m_strLastFolder) == 0 && m_strLastFolder.size() == last) {
+        missing = m_bLastFolderMissing;
+        return true;
+    }
     for (size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1)) {
         const std::string folder = JoinPath(m_destinationDir, relative.substr(0, slash));
         if (m_folders.count(folder) != 0) {
+            missing = m_missingFolders.count(folder) != 0;
             continue;
         }
         struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (missing || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             if (!m_options.dryRun && ::mkdir(folder.c_str(), 0777) != 0) {
                 failure = Failure::System(folder, errno == EEXIST ? ENOTDIR : errno,
                                           Failure::Step::Create);
@@ -62,8 +77,17 @@ bool CBatchCommitter::EnsureFolders(const std::string& relative, std::string& te
             }
             text += line;
             m_strCreated += line;
+            if (m_options.dryRun) {
+                missing = true;
+                m_missingFolders.insert(folder);
+            }
         }
         m_folders.insert(folder);
+    }
+    if (last != std::string::npos) {
+        m_strLastFolder.assign(relative, 0, last);
+        m_bLastFolderKnown = true;
+        m_bLastFolderMissing = missing;
     }
     return true;
 }
@@ -93,7 +117,8 @@ RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
         return RunDone;
     }
     std::string folders;
-    if (!EnsureFolders(name, folders, work.failure)) {
+    bool missing = false;
+    if (!EnsureFolders(name, folders, work.failure, missing)) {
         Show(folders);
         return RunFailed;
     }
@@ -101,7 +126,7 @@ RunResult CBatchCommitter::Commit(size_t index, BatchFileWork& work) {
         // What the real run would write over, so that a later name leading there is passed
         // over as it would be.
         FileIdentity identity;
-        if (IdentifyFile(JoinPath(m_destinationDir, name), identity)) {
+        if (!missing && IdentifyFile(JoinPath(m_destinationDir, name), identity)) {
             m_written.insert(identity);
         }
         Show(folders + shown + work.log + (work.result == RunDone ? " copied.\n" : ""));

@@ -43,8 +43,10 @@ private:
     bool WrittenAlready(const std::string& name, const BatchFileWork& work, bool unnamed) const;
     // Whether name, under the folder open as folder, leads to a file this run has written.
     bool WrittenByThisRun(int folder, const std::string& name) const;
-    // Makes the destination's folders on the way to relative, with their lines in text.
-    bool EnsureFolders(const std::string& relative, std::string& text, Failure& failure);
+    // Makes the destination's folders on the way to relative, with their lines in text;
+    // missing says that relative's folder does not exist (a dry run, which makes none).
+    bool EnsureFolders(const std::string& relative, std::string& text, Failure& failure,
+                       bool& missing);
     // Gives the file its name in the destination, or writes it there.
     RunResult Write(size_t index, BatchFileWork& work, bool unnamed, const std::string& folders);
 
@@ -56,6 +58,10 @@ private:
 
     std::set<FileIdentity> m_written;
     std::set<std::string> m_folders; // destination folders known to exist (or, dry, to be made)
+    std::set<std::string> m_missingFolders; // of those, dry, the ones to be made
+    std::string m_strLastFolder;            // of the last file, relative, seen to
+    bool m_bLastFolderKnown = false;
+    bool m_bLastFolderMissing = false;
     // The lines of the file whose turn it is, and the folders created for it on the way.
     std::string m_strShown;
     std::string m_strCreated;

@@ -6,6 +6,7 @@
 #include "ShownName.h"
 #include "TreeWalk.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
 namespace {
@@ -43,5 +44,6 @@ bool ListBatch(const std::string& sourceDir, const std::string& destinationDir, 
     }
     listing.source.Reset(::open(sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     listing.destination.Reset(::open(destinationDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    listing.destinationMissing = listing.destination.Get() < 0 && errno == ENOENT;
     return true;
 }

@@ -12,6 +12,8 @@ struct BatchListing {
     std::vector<std::string> names; // relative to both folders, in byte order
     CFileDescriptor source;
     CFileDescriptor destination; // -1 when it does not exist (a dry run)
+    // The destination does not exist: it has no files, and none of its sub-folders exists.
+    bool destinationMissing = false;
 };
 
 // Lists the *.nif files of sourceDir (with recursive, those of every sub-folder too, but never

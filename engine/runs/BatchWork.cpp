@@ -33,3 +33,50 @@ void BatchFileWork::GiveBack() {
     KeepBuffer(t_pSpareReferences, std::move(references));
     pieces.clear();
 }
+
+void BatchFileWork::Reset() {
+    GiveBack();
+    redo = false;
+    readInTurn = false;
+    result = RunFailed;
+    failure = Failure{};
+    log.clear();
+    reserved = 0;
+    sourceKnown = false;
+    source = FileIdentity{};
+}
+
+std::unique_ptr<BatchFileWork> CWorkSpares::Take(Own& own) {
+    if (own.empty()) {
+        const std::lock_guard lock(m_mutex);
+        while (!m_spares.empty() && own.size() < kHandOver) {
+            own.push_back(std::move(m_spares.back()));
+            m_spares.pop_back();
+        }
+    }
+    if (own.empty()) {
+        return std::make_unique<BatchFileWork>();
+    }
+    std::unique_ptr<BatchFileWork> work = std::move(own.back());
+    own.pop_back();
+    work->Reset();
+    return work;
+}
+
+void CWorkSpares::Keep(std::unique_ptr<BatchFileWork> work) {
+    if (work == nullptr || work->unnamed.Written() || m_kept.size() >= m_most) {
+        return;
+    }
+    m_kept.push_back(std::move(work));
+    if (m_kept.size() < kHandOver) {
+        return;
+    }
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    while (!m_kept.empty() && m_spares.size() < m_most) {
+        m_spares.push_back(std::move(m_kept.back()));
+        m_kept.pop_back();
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,32 @@ struct BatchFileWork {
     void TakeBuffers();
     // The buffers go back to the calling thread's spares.
     void GiveBack();
+    // As new, for another file, keeping the room its lines and pieces took.
+    void Reset();
+};
+
+// The works the ordering thread is done with, for the workers' next files: a work is made once
+// for each place ahead rather than once for each file. Freeing each on the ordering thread, away
+// from the worker whose memory it took, had both wait on that memory's lock. Both sides hand
+// works over a few at a time, and the ordering thread never waits for the others to do so.
+class CWorkSpares {
+public:
+    // Each worker keeps the spares it took in a list of its own.
+    using Own = std::vector<std::unique_ptr<BatchFileWork>>;
+
+    explicit CWorkSpares(size_t most) : m_most(most) {}
+
+    // On a worker: a work as new, from its own spares, from those kept, or a new one.
+    std::unique_ptr<BatchFileWork> Take(Own& own);
+    // On the ordering thread: keeps work for a later file, unless it still holds a file written
+    // ahead or enough are kept.
+    void Keep(std::unique_ptr<BatchFileWork> work);
+
+private:
+    static constexpr size_t kHandOver = 8;
+
+    const size_t m_most;
+    Own m_kept; // the ordering thread's, until handed over
+    std::mutex m_mutex;
+    Own m_spares; // under m_mutex
 };

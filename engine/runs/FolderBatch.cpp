@@ -50,6 +50,7 @@ struct WorkerState {
     }
     CWorkerProgress progress;
     CRuleRewrite rewriter;
+    CWorkSpares::Own spares;
 };
 
 // The progress of the calling thread: may be null.
@@ -88,6 +89,7 @@ struct BatchParts {
                const BatchListing& listing, const std::vector<ReplacementRule>& rules,
                const BatchOptions& options, CRuleRewrite& rewriter)
         : pool(listing.names.size(), FilesAhead(options.jobs), options.memoryBudget),
+          spares(FilesAhead(options.jobs) + static_cast<size_t>(options.jobs)),
           preparer(sourceDir, listing, rules, options, pool),
           committer(destinationDir, listing, options, preparer, rewriter) {}
     ~BatchParts() { pool.End(); }
@@ -95,6 +97,7 @@ struct BatchParts {
     BatchParts& operator=(const BatchParts&) = delete;
 
     COrderedPool<BatchFileWork> pool;
+    CWorkSpares spares;
     CBatchPreparer preparer;
     CBatchCommitter committer;
 };
@@ -160,7 +163,7 @@ void CBatchRun::StartWorkers(BatchParts& parts) {
             auto state =
                 std::make_shared<WorkerState>(m_pProgress, parts.pool, m_options.referencePause);
             return [&parts, state, total](size_t index) {
-                auto work = std::make_unique<BatchFileWork>();
+                std::unique_ptr<BatchFileWork> work = parts.spares.Take(state->spares);
                 state->rewriter.SetFileCounters(static_cast<int32_t>(index), total);
                 parts.preparer.Ahead(index, *work, state->rewriter);
                 return work;
@@ -171,13 +174,19 @@ void CBatchRun::StartWorkers(BatchParts& parts) {
 RunResult CBatchRun::RunFiles(BatchParts& parts) {
     const auto total = static_cast<int32_t>(m_listing.names.size());
     RunResult overall = RunDone;
+    // The lines the output holds back go out while this thread waits long for a file.
+    const std::function<void()> beforeLongWait = [this] {
+        if (m_pOutput != nullptr) {
+            m_pOutput->BeforeWait();
+        }
+    };
     for (size_t index = 0; index < m_listing.names.size(); ++index) {
         const auto current = static_cast<int32_t>(index);
         if (m_pObserver != nullptr) {
             m_pObserver->OnFileBegin(current, total, m_listing.names[index]);
         }
         m_rewriter.SetFileCounters(current, total);
-        std::unique_ptr<BatchFileWork> work = parts.pool.Take(index);
+        std::unique_ptr<BatchFileWork> work = parts.pool.Take(index, beforeLongWait);
         RunResult result = DoFile(index, work, parts);
         if (result == RunFailed && parts.pool.Running()) {
             // Work ahead may hold what this file needs (space, descriptors, memory): all of
@@ -200,7 +209,7 @@ RunResult CBatchRun::RunFiles(BatchParts& parts) {
         // One more place ahead, and the next file may go beyond the budget.
         parts.pool.Done(index);
         parts.pool.Release(work->reserved);
-        work.reset();
+        parts.spares.Keep(std::move(work));
         if (result == RunFailed || result == RunCancelled) {
             return result;
         }

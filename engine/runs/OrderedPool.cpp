@@ -70,6 +70,12 @@ void COrderedPoolCore::WorkerLoop() {
             ++m_workersWaiting;
             m_roomMade.wait(lock, [&] { return m_ended || !TooFarAhead(index); });
             --m_workersWaiting;
+            // The ordering thread wakes one waiting worker; each that may go on wakes the next,
+            // so that the wake-ups are not all the ordering thread's to make.
+            if (m_workersWaiting > 0 && !m_ended) {
+                lock.unlock();
+                m_roomMade.notify_one();
+            }
         }
         if (m_ended) {
             return;
@@ -81,14 +87,15 @@ void COrderedPoolCore::WorkerLoop() {
             // Left to the ordering thread, which makes it once more in its turn.
         }
         m_slots[index] = item != nullptr ? item : kLeft;
-        if (m_orderingWaiting) {
+        // Only the item the ordering thread sleeps for wakes it, not every item made meanwhile.
+        if (m_orderingWaiting && m_orderingWaitsFor == index) {
             { const std::lock_guard lock(m_mutex); }
             m_itemReady.notify_one();
         }
     }
 }
 
-void* COrderedPoolCore::Take(size_t index) {
+void* COrderedPoolCore::Take(size_t index, const std::function<void()>& beforeLongWait) {
     if (m_workers.empty()) {
         return nullptr;
     }
@@ -104,9 +111,17 @@ void* COrderedPoolCore::Take(size_t index) {
         if (m_workersWaiting > 0) {
             WakeWaitingWorkers();
         }
+        const auto ready = [&] { return (item = m_slots[index]) != nullptr; };
         std::unique_lock lock(m_mutex);
+        m_orderingWaitsFor = index;
         m_orderingWaiting = true;
-        m_itemReady.wait(lock, [&] { return (item = m_slots[index]) != nullptr; });
+        if (beforeLongWait && !m_itemReady.wait_for(lock, kLongWait, ready)) {
+            // Not under the lock: the workers' hand-over takes it.
+            lock.unlock();
+            beforeLongWait();
+            lock.lock();
+        }
+        m_itemReady.wait(lock, ready);
         m_orderingWaiting = false;
     }
     m_slots[index] = nullptr;
@@ -115,10 +130,10 @@ void* COrderedPoolCore::Take(size_t index) {
 
 void COrderedPoolCore::Done(size_t index) {
     m_turn = index + 1;
-    // Waiting workers are woken a quarter window at a time, not at every item: each wake-up
-    // lets only one of them go on.
+    // Waiting workers are woken a quarter window at a time, not at every item, and only the
+    // first of them by this thread.
     if (m_workersWaiting > 0 && (index + 1) % std::max<size_t>(1, m_window / 4) == 0) {
-        WakeWaitingWorkers();
+        WakeOneWorker();
     }
 }
 
@@ -145,6 +160,11 @@ void COrderedPoolCore::End() {
 void COrderedPoolCore::WakeWaitingWorkers() {
     { const std::lock_guard lock(m_mutex); }
     m_roomMade.notify_all();
+}
+
+void COrderedPoolCore::WakeOneWorker() {
+    { const std::lock_guard lock(m_mutex); }
+    m_roomMade.notify_one();
 }
 
 bool COrderedPoolCore::Reserve(size_t index, uint64_t bytes) {

@@ -3,6 +3,7 @@
 #include "WorkerThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@ int DefaultBatchJobs();
 class COrderedPoolCore {
 public:
     using MakeItem = std::function<void*(size_t index)>;
+    static constexpr std::chrono::milliseconds kLongWait{20};
 
     COrderedPoolCore(size_t count, size_t window, uint64_t budget, void (*drop)(void*));
     ~COrderedPoolCore();
@@ -36,7 +38,9 @@ public:
     size_t Start(int jobs, const std::function<MakeItem()>& worker);
     // On the ordering thread: item index once a worker has made it; null when no worker did
     // (none runs, the pool has ended, or the worker left it to the ordering thread).
-    void* Take(size_t index);
+    // beforeLongWait (may be empty) is called once when the item keeps the thread waiting
+    // longer than kLongWait: what it holds back for later can go out meanwhile.
+    void* Take(size_t index, const std::function<void()>& beforeLongWait = {});
     // The ordering thread is done with item index: the workers may go one item further.
     void Done(size_t index);
     // Ends the workers, waits for them and drops every item they made ahead.
@@ -54,9 +58,12 @@ public:
     void Release(uint64_t bytes);
 
 private:
+    static constexpr size_t kCacheLine = 64;
+
     void WorkerLoop();
     bool TooFarAhead(size_t index) const;
     void WakeWaitingWorkers();
+    void WakeOneWorker();
 
     const size_t m_count;
     const size_t m_window;
@@ -72,11 +79,13 @@ private:
     std::condition_variable m_itemReady;   // the ordering thread waits for its next item
     std::condition_variable m_roomMade;    // workers wait for a place in the window
     std::condition_variable m_budgetFreed; // a worker waits for its item's bytes
-    std::atomic<size_t> m_nextClaim{0};
-    std::atomic<size_t> m_turn{0};
-    std::atomic<int> m_workersWaiting{0};
+    // Each written often by other threads than those that read the rest: a cache line apiece.
+    alignas(kCacheLine) std::atomic<size_t> m_nextClaim{0};
+    alignas(kCacheLine) std::atomic<size_t> m_turn{0};
+    alignas(kCacheLine) std::atomic<uint64_t> m_reserved{0};
+    alignas(kCacheLine) std::atomic<int> m_workersWaiting{0};
     std::atomic<bool> m_orderingWaiting{false};
-    std::atomic<uint64_t> m_reserved{0};
+    std::atomic<size_t> m_orderingWaitsFor{0}; // the item it waits for, set before it waits
     std::atomic<int> m_budgetWaiters{0};
     std::atomic<bool> m_ended{false}; // set under m_mutex
 };
@@ -95,8 +104,8 @@ public:
             return [make = worker()](size_t index) -> void* { return make(index).release(); };
         });
     }
-    std::unique_ptr<Item> Take(size_t index) {
-        return std::unique_ptr<Item>(static_cast<Item*>(m_core.Take(index)));
+    std::unique_ptr<Item> Take(size_t index, const std::function<void()>& beforeLongWait = {}) {
+        return std::unique_ptr<Item>(static_cast<Item*>(m_core.Take(index, beforeLongWait)));
     }
     void Done(size_t index) { m_core.Done(index); }
     void End() { m_core.End(); }

@@ -55,21 +55,31 @@ void ExpectSameLog(const std::string& dry, const std::string& real) {
 }
 
 TEST_F(DryRunTest, LeavesAMissingDestinationUncreatedAndPrintsTheRealRunsLog) {
-    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
-        {"flat", {}},
-        {"recursive", {"-r"}},
-        {"recursive, only modified, parallel", {"-r", "--only-modified", "-j4"}},
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool destinationExists; // without its sub-folder
     };
-    for (const auto& [name, options] : cases) {
+    const std::vector<Case> cases = {
+        {"flat", {}, false},
+        {"recursive", {"-r"}, false},
+        {"recursive, only modified, parallel", {"-r", "--only-modified", "-j4"}, false},
+        {"recursive, into an empty destination", {"-r"}, true},
+    };
+    for (const auto& [name, options, destinationExists] : cases) {
         SCOPED_TRACE(name);
         fs::remove_all(P("dst"));
+        if (destinationExists) {
+            fs::create_directory(P("dst"));
+        }
         const auto before = Snapshot();
         std::vector<std::string> dryOptions = options;
         dryOptions.push_back("--dry-run");
         EXPECT_EQ(Run(Args(P("src"), P("dst"), dryOptions)), kExitOk);
         const std::string dry = Out();
         EXPECT_EQ(Snapshot(), before);
-        EXPECT_FALSE(m_dir.Exists("dst"));
+        EXPECT_EQ(m_dir.Exists("dst"), destinationExists);
+        EXPECT_EQ(m_dir.Exists("dst/sub"), false);
         EXPECT_EQ(Run(Args(P("src"), P("dst"), options)), kExitOk);
         ExpectSameLog(dry, Out());
         EXPECT_TRUE(m_dir.Exists("dst/a.nif"));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
@@ -101,6 +104,36 @@ TEST(OrderedPoolTest, TheBudgetNeverHoldsBackTheItemWhoseTurnItIs) {
     pool.End();
     beyond.join();
     EXPECT_EQ(reserved, 2);
+}
+
+// An item that keeps the ordering thread waiting long lets it do what it held back: here the
+// very thing the worker waits for, so that the item comes only if the call came.
+TEST(OrderedPoolTest, ALongWaitForAnItemCallsWhatWasHeldBackFirst) {
+    std::atomic<int> alive{0};
+    std::promise<void> heldBack;
+    std::shared_future<void> done = heldBack.get_future().share();
+    COrderedPool<Item> pool(2, 2);
+    pool.Start(1, [&]() -> COrderedPool<Item>::MakeItem {
+        return [&](size_t index) -> std::unique_ptr<Item> {
+            if (index == 0 &&
+                done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                return nullptr;
+            }
+            return std::make_unique<Item>(index, alive);
+        };
+    });
+    int calls = 0;
+    const std::function<void()> beforeLongWait = [&] {
+        if (++calls == 1) {
+            heldBack.set_value();
+        }
+    };
+    const std::unique_ptr<Item> first = pool.Take(0, beforeLongWait);
+    EXPECT_EQ(calls, 1);
+    ASSERT_NE(first, nullptr) << "made only after the call";
+    pool.Done(0);
+    EXPECT_NE(pool.Take(1, beforeLongWait), nullptr);
+    pool.End();
 }
 
 } // namespace

@@ -360,7 +360,11 @@ void CTextureCheck::BuildIndex(size_t jobs) {
         share(static_cast<uint32_t>(number), m_archives[number].second->Count());
         names += m_archives[number].second->Count();
     }
-    m_index.Reserve(names);
+    // The archived names taken to be as long as the loose ones on average.
+    const size_t bytes = m_loose.Empty() ? 0
+                                         : m_loose.Bytes() + m_loose.Bytes() / m_loose.Size() *
+                                                                 (names - m_loose.Size());
+    m_index.Reserve(names, bytes);
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failed;

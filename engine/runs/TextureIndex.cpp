@@ -268,13 +268,17 @@ CTextureIndex::CTextureIndex() : m_names(std::make_unique<NameShard[]>(kShards))
 
 CTextureIndex::~CTextureIndex() = default;
 
-void CTextureIndex::Reserve(size_t names) {
+void CTextureIndex::Reserve(size_t names, size_t bytes) {
     // A shard's share, with room for the spread between shards; the records grow as they must.
     const size_t share = names / kShards + names / kShards / 4 + 16;
+    const size_t words = share * kNameBytes + (bytes / kShards + bytes / kShards / 4) / 4 + share;
     for (size_t i = 0; i < kShards; ++i) {
         NameShard& shard = m_names[i];
         const std::lock_guard lock(shard.mutex);
         shard.table.MakeRoom(share);
+        if (bytes != 0) {
+            shard.records.reserve(words);
+        }
     }
 }
 
@@ -311,8 +315,8 @@ const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
         for (size_t i = 0; i < kShards; ++i) {
             names += m_names[i].names;
         }
+        // The table grows with the file names found: many names share a few file names.
         auto files = std::make_unique<FileNames>();
-        files->table.MakeRoom(names);
         files->links.reserve(names);
         for (uint32_t i = 0; i < kShards; ++i) {
             const std::vector<uint32_t>& records = m_names[i].records;

@@ -37,8 +37,9 @@ public:
     CTextureIndex(const CTextureIndex&) = delete;
     CTextureIndex& operator=(const CTextureIndex&) = delete;
 
-    // Makes room for about this many names in all, so that the tables need not grow.
-    void Reserve(size_t names);
+    // Makes room for about this many names in all, of about this many bytes together, so that
+    // the tables need not grow (and hold the old and the new copy while they do).
+    void Reserve(size_t names, size_t bytes = 0);
     // Adds a place of a name as stored. The same loose file (entry and layer) is held once, and
     // of several files of one archive with one name only the first (the lowest entry).
     void Add(std::string_view name, const TexturePlace& place);

@@ -5,8 +5,8 @@
 //   varnhold_read_floor ROOT [JOBS] [EXTENSION]
 //
 // Reads every file under ROOT whose name ends in EXTENSION (default .nif, any ASCII case; ""
-// for every file) with JOBS reader threads (default 6), and prints the files, the bytes and the
-// wall time in seconds.
+// for every file; .bsa for the floor of models in archives) with JOBS reader threads (default
+// 6), and prints the files, the bytes and the wall time in seconds.
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +76,7 @@ private:
 };
 
 constexpr size_t kBatchSize = 64;
+constexpr size_t kPiece = size_t{4} << 20;
 
 void Walk(const std::string& folder, std::string_view extension, std::vector<std::string>& batch,
           CPathQueue& queue) {
@@ -141,13 +142,16 @@ int main(int argc, char** argv) {
                     if (fd < 0) {
                         continue;
                     }
+                    // A model is read whole, as a run reads it; a large file (an archive) in
+                    // pieces of kPiece, as a run reads the models inside it.
                     struct stat info {};
                     if (::fstat(fd, &info) == 0) {
-                        buffer.resize(static_cast<size_t>(info.st_size));
+                        const size_t size = static_cast<size_t>(info.st_size);
+                        buffer.resize(std::min(size, kPiece));
                         size_t done = 0;
-                        while (done < buffer.size()) {
-                            const ssize_t got =
-                                ::read(fd, buffer.data() + done, buffer.size() - done);
+                        while (done < size) {
+                            const ssize_t got = ::read(fd, buffer.data(),
+                                                       std::min(buffer.size(), size - done));
                             if (got < 0 && errno == EINTR) {
                                 continue;
                             }

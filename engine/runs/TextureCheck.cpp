@@ -122,10 +122,10 @@ private:
     CheckSummary& m_summary;
 
     Failure m_failure; // why the check failed
-    CTextureIndex m_index;
+    CPathList m_loose; // every loose file, in byte order
+    CTextureIndex m_index{&m_loose};
     // Set once every name is in the index: from then on the workers look paths up.
     std::atomic<bool> m_indexed{false};
-    CPathList m_loose;                  // every loose file, in byte order
     std::vector<uint32_t> m_looseLayer; // the layer of each loose file; empty without layers
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<uint32_t> m_archiveLayer; // the layer of each archive
@@ -332,7 +332,7 @@ void CTextureCheck::IndexShareOf(const IndexShare& share) {
     if (share.archive == TexturePlace::kLoose) {
         for (size_t i = share.begin; i < share.end; ++i) {
             const uint32_t layer = m_looseLayer.empty() ? 0 : m_looseLayer[i];
-            m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i), layer, true});
+            m_index.AddLoose(static_cast<uint32_t>(i), layer);
         }
         return;
     }
@@ -360,10 +360,10 @@ void CTextureCheck::BuildIndex(size_t jobs) {
         share(static_cast<uint32_t>(number), m_archives[number].second->Count());
         names += m_archives[number].second->Count();
     }
-    // The archived names taken to be as long as the loose ones on average.
-    const size_t bytes = m_loose.Empty() ? 0
-                                         : m_loose.Bytes() + m_loose.Bytes() / m_loose.Size() *
-                                                                 (names - m_loose.Size());
+    // The index keeps the bytes of the archived names only, taken to be as long as the loose
+    // ones on average.
+    const size_t bytes =
+        m_loose.Empty() ? 0 : m_loose.Bytes() / m_loose.Size() * (names - m_loose.Size());
     m_index.Reserve(names, bytes);
     std::atomic<size_t> next{0};
     std::exception_ptr failure;

@@ -58,7 +58,9 @@ bool TakesOver(const TexturePlace& place, const TexturePlace& held) {
 // Each shard keeps its names as records in one buffer of 32-bit words, which grows by doubling
 // and goes at once with the index: a record is found by its offset, and a lookup reads the
 // name and its first place from the same few bytes. A name's record: its size, the first link
-// of its further places, its first place (archive, entry, layer, loaded), then its bytes.
+// of its further places, its first place (archive, entry, layer, loaded), then its bytes; a
+// loose file's name added by its entry keeps no bytes (its size word says so), as the caller's
+// list holds them, and its first place is always a loose file of that list.
 constexpr size_t kNameSize = 0;
 constexpr size_t kNameMore = 1;
 constexpr size_t kNamePlace = 2;
@@ -68,6 +70,7 @@ constexpr size_t kFileSize = 0;
 constexpr size_t kFileFirst = 1;
 constexpr size_t kFileLast = 2;
 constexpr size_t kFileBytes = 3;
+constexpr uint32_t kBorrowed = 0x80000000u; // in a name's size word
 
 std::string_view TextAt(const std::vector<uint32_t>& words, uint32_t record, size_t size,
                         size_t bytes) {
@@ -97,7 +100,22 @@ void PutPlace(uint32_t* words, const TexturePlace& place) {
 
 // The next record after a name's.
 uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
-    return record + static_cast<uint32_t>(kNameBytes + (words[record + kNameSize] + 3) / 4);
+    const uint32_t size = words[record + kNameSize];
+    return record +
+           static_cast<uint32_t>(kNameBytes + ((size & kBorrowed) != 0 ? 0 : (size + 3) / 4));
+}
+
+// A stored name folded into game form: in onStack when it fits, else in onHeap.
+template <size_t kRoom>
+std::string_view Fold(std::string_view name, char (&onStack)[kRoom],
+                      std::unique_ptr<char[]>& onHeap) {
+    char* folded = onStack;
+    if (name.size() > kRoom) {
+        onHeap = std::make_unique_for_overwrite<char[]>(name.size());
+        folded = onHeap.get();
+    }
+    std::transform(name.begin(), name.end(), folded, GameNameChar);
+    return {folded, name.size()};
 }
 
 // Numbers of keys with the low half of their hashes: open addressing, linear probing, never
@@ -170,25 +188,53 @@ struct alignas(64) CTextureIndex::NameShard {
     std::vector<uint32_t> records;
     std::vector<Link> links;
     size_t names = 0;
+    const CPathList* loose = nullptr; // where the names kept without bytes are
 
-    std::string_view NameAt(uint32_t record) const {
+    bool Borrowed(uint32_t record) const { return (records[record + kNameSize] & kBorrowed) != 0; }
+    // The name as stored: in game form, or as the loose file's path spells it when borrowed.
+    std::string_view StoredAt(uint32_t record) const {
+        if (Borrowed(record)) {
+            return (*loose)[PlaceAt(&records[record + kNamePlace]).entry];
+        }
         return TextAt(records, record, kNameSize, kNameBytes);
     }
+    bool Matches(uint32_t record, std::string_view game) const {
+        const std::string_view stored = StoredAt(record);
+        if (!Borrowed(record)) {
+            return stored == game;
+        }
+        return stored.size() == game.size() &&
+               std::equal(stored.begin(), stored.end(), game.begin(),
+                          [](char a, char b) { return GameNameChar(a) == b; });
+    }
+    // The name in game form, folded into onHeap when borrowed.
+    std::string_view NameAt(uint32_t record, std::unique_ptr<char[]>& onHeap) const {
+        if (!Borrowed(record)) {
+            return StoredAt(record);
+        }
+        const std::string_view stored = StoredAt(record);
+        onHeap = std::make_unique_for_overwrite<char[]>(stored.size());
+        std::transform(stored.begin(), stored.end(), onHeap.get(), GameNameChar);
+        return {onHeap.get(), stored.size()};
+    }
     uint32_t Find(std::string_view game, uint32_t hash) const {
-        return table.Find(hash, [&](uint32_t record) { return NameAt(record) == game; });
+        return table.Find(hash, [&](uint32_t record) { return Matches(record, game); });
     }
 
-    void Add(std::string_view game, uint32_t hash, const TexturePlace& place) {
+    // Adds a place of a name in game form; borrowed keeps no bytes, the place being a loose
+    // file of the list.
+    void Add(std::string_view game, uint32_t hash, const TexturePlace& place, bool borrowed) {
         table.MakeRoom(names + 1);
         const size_t slot =
-            table.Probe(hash, [&](uint32_t record) { return NameAt(record) == game; });
+            table.Probe(hash, [&](uint32_t record) { return Matches(record, game); });
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
             AddPlace(known, place);
             return;
         }
         // The slot is taken last: memory that runs out before leaves no name half made.
-        const uint32_t record = PutRecord(records, kNameBytes, game);
-        records[record + kNameSize] = static_cast<uint32_t>(game.size());
+        const uint32_t record = PutRecord(records, kNameBytes, borrowed ? "" : game);
+        records[record + kNameSize] =
+            static_cast<uint32_t>(game.size()) | (borrowed ? kBorrowed : 0);
         records[record + kNameMore] = kNone;
         PutPlace(&records[record + kNamePlace], place);
         table.Put(slot, hash, record);
@@ -264,7 +310,12 @@ struct CTextureIndex::FileNames {
     }
 };
 
-CTextureIndex::CTextureIndex() : m_names(std::make_unique<NameShard[]>(kShards)) {}
+CTextureIndex::CTextureIndex(const CPathList* loose)
+    : m_names(std::make_unique<NameShard[]>(kShards)), m_pLoose(loose) {
+    for (size_t i = 0; i < kShards; ++i) {
+        m_names[i].loose = loose;
+    }
+}
 
 CTextureIndex::~CTextureIndex() = default;
 
@@ -285,17 +336,21 @@ void CTextureIndex::Reserve(size_t names, size_t bytes) {
 void CTextureIndex::Add(std::string_view name, const TexturePlace& place) {
     char onStack[kFoldedOnStack];
     std::unique_ptr<char[]> onHeap;
-    char* folded = onStack;
-    if (name.size() > sizeof(onStack)) {
-        onHeap = std::make_unique_for_overwrite<char[]>(name.size());
-        folded = onHeap.get();
-    }
-    std::transform(name.begin(), name.end(), folded, GameNameChar);
-    const std::string_view game(folded, name.size());
+    const std::string_view game = Fold(name, onStack, onHeap);
     const uint64_t hash = Hash(game);
     NameShard& shard = m_names[ShardOf(hash)];
     const std::lock_guard lock(shard.mutex);
-    shard.Add(game, static_cast<uint32_t>(hash), place);
+    shard.Add(game, static_cast<uint32_t>(hash), place, false);
+}
+
+void CTextureIndex::AddLoose(uint32_t entry, uint32_t layer) {
+    char onStack[kFoldedOnStack];
+    std::unique_ptr<char[]> onHeap;
+    const std::string_view game = Fold((*m_pLoose)[entry], onStack, onHeap);
+    const uint64_t hash = Hash(game);
+    NameShard& shard = m_names[ShardOf(hash)];
+    const std::lock_guard lock(shard.mutex);
+    shard.Add(game, static_cast<uint32_t>(hash), {TexturePlace::kLoose, entry, layer, true}, true);
 }
 
 CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
@@ -321,7 +376,16 @@ const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
         for (uint32_t i = 0; i < kShards; ++i) {
             const std::vector<uint32_t>& records = m_names[i].records;
             for (uint32_t record = 0; record < records.size(); record = NextName(records, record)) {
-                const std::string_view fileName = FileNameOf(m_names[i].NameAt(record));
+                // Only the file name of a borrowed name is folded: what follows its last
+                // separator, '/' or '\'.
+                const std::string_view stored = m_names[i].StoredAt(record);
+                std::string_view fileName = FileNameOf(stored);
+                char onStack[kFoldedOnStack];
+                std::unique_ptr<char[]> onHeap;
+                if (m_names[i].Borrowed(record)) {
+                    fileName = stored.substr(stored.find_last_of("/\\") + 1);
+                    fileName = Fold(fileName, onStack, onHeap);
+                }
                 files->Add(fileName, static_cast<uint32_t>(Hash(fileName)), i, record);
             }
         }
@@ -340,7 +404,8 @@ void CTextureIndex::VisitFileName(std::string_view fileName, const FileNameVisit
          at = files.links[at].next) {
         const NameShard& shard = m_names[files.links[at].shard];
         const uint32_t record = files.links[at].record;
-        const std::string_view game = shard.NameAt(record);
+        std::unique_ptr<char[]> onHeap;
+        const std::string_view game = shard.NameAt(record, onHeap);
         visit(game, PlaceAt(&shard.records[record + kNamePlace]));
         for (uint32_t link = shard.records[record + kNameMore]; link != kNone;
              link = shard.links[link].next) {

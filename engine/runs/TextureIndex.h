@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FixProposal.h"
+#include "PathList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,9 @@ struct TexturePlace {
 // with) the looking thread. Lookups may then run side by side.
 class CTextureIndex {
 public:
-    CTextureIndex();
+    // loose, when given, holds the loose files' paths that AddLoose adds; it must outlive the
+    // index and not change meanwhile.
+    explicit CTextureIndex(const CPathList* loose = nullptr);
     ~CTextureIndex();
     CTextureIndex(const CTextureIndex&) = delete;
     CTextureIndex& operator=(const CTextureIndex&) = delete;
@@ -43,6 +46,9 @@ public:
     // Adds a place of a name as stored. The same loose file (entry and layer) is held once, and
     // of several files of one archive with one name only the first (the lowest entry).
     void Add(std::string_view name, const TexturePlace& place);
+    // Adds loose file entry of the list the index was made with, in layer, as Add would; the
+    // name's bytes are read from the list, not copied.
+    void AddLoose(uint32_t entry, uint32_t layer);
 
     // Calls visit(const TexturePlace&) for each place of a name in game form: loose files in the
     // order of their entries (then layers), then archives in the order of their numbers. False
@@ -85,6 +91,7 @@ private:
     const FileNames& IndexFileNames() const;
 
     std::unique_ptr<NameShard[]> m_names; // by the hash of the name
+    const CPathList* m_pLoose;
     // The file names, indexed at the first lookup by a file name: the check itself needs none.
     mutable std::once_flag m_fileNamesOnce;
     mutable std::unique_ptr<FileNames> m_fileNames;

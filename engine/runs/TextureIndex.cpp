@@ -98,13 +98,6 @@ void PutPlace(uint32_t* words, const TexturePlace& place) {
     words[3] = place.loaded ? 1 : 0;
 }
 
-// The next record after a name's.
-uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
-    const uint32_t size = words[record + kNameSize];
-    return record +
-           static_cast<uint32_t>(kNameBytes + ((size & kBorrowed) != 0 ? 0 : (size + 3) / 4));
-}
-
 // A stored name folded into game form: in onStack when it fits, else in onHeap.
 template <size_t kRoom>
 std::string_view Fold(std::string_view name, char (&onStack)[kRoom],
@@ -222,14 +215,14 @@ struct alignas(64) CTextureIndex::NameShard {
     }
 
     // Adds a place of a name in game form; borrowed keeps no bytes, the place being a loose
-    // file of the list.
-    void Add(std::string_view game, uint32_t hash, const TexturePlace& place, bool borrowed) {
+    // file of the list. The record of a name that was not there, else kNone.
+    uint32_t Add(std::string_view game, uint32_t hash, const TexturePlace& place, bool borrowed) {
         table.MakeRoom(names + 1);
         const size_t slot =
             table.Probe(hash, [&](uint32_t record) { return Matches(record, game); });
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
             AddPlace(known, place);
-            return;
+            return kNone;
         }
         // The slot is taken last: memory that runs out before leaves no name half made.
         const uint32_t record = PutRecord(records, kNameBytes, borrowed ? "" : game);
@@ -239,6 +232,7 @@ struct alignas(64) CTextureIndex::NameShard {
         PutPlace(&records[record + kNamePlace], place);
         table.Put(slot, hash, record);
         ++names;
+        return record;
     }
 
 private:
@@ -277,7 +271,8 @@ private:
     }
 };
 
-struct CTextureIndex::FileNames {
+struct alignas(64) CTextureIndex::FileNames {
+    std::mutex mutex;
     CSlotTable table;
     std::vector<uint32_t> records;
     std::vector<NameRef> links;
@@ -311,7 +306,8 @@ struct CTextureIndex::FileNames {
 };
 
 CTextureIndex::CTextureIndex(const CPathList* loose)
-    : m_names(std::make_unique<NameShard[]>(kShards)), m_pLoose(loose) {
+    : m_names(std::make_unique<NameShard[]>(kShards)),
+      m_fileNames(std::make_unique<FileNames[]>(kShards)), m_pLoose(loose) {
     for (size_t i = 0; i < kShards; ++i) {
         m_names[i].loose = loose;
     }
@@ -330,27 +326,44 @@ void CTextureIndex::Reserve(size_t names, size_t bytes) {
         if (bytes != 0) {
             shard.records.reserve(words);
         }
+        // The file names' tables grow with the file names found: many names may share a few.
+        FileNames& files = m_fileNames[i];
+        const std::lock_guard filesLock(files.mutex);
+        files.links.reserve(share);
     }
 }
 
 void CTextureIndex::Add(std::string_view name, const TexturePlace& place) {
     char onStack[kFoldedOnStack];
     std::unique_ptr<char[]> onHeap;
-    const std::string_view game = Fold(name, onStack, onHeap);
-    const uint64_t hash = Hash(game);
-    NameShard& shard = m_names[ShardOf(hash)];
-    const std::lock_guard lock(shard.mutex);
-    shard.Add(game, static_cast<uint32_t>(hash), place, false);
+    AddFolded(Fold(name, onStack, onHeap), place, false);
 }
 
 void CTextureIndex::AddLoose(uint32_t entry, uint32_t layer) {
     char onStack[kFoldedOnStack];
     std::unique_ptr<char[]> onHeap;
-    const std::string_view game = Fold((*m_pLoose)[entry], onStack, onHeap);
+    AddFolded(Fold((*m_pLoose)[entry], onStack, onHeap), {TexturePlace::kLoose, entry, layer, true},
+              true);
+}
+
+void CTextureIndex::AddFolded(std::string_view game, const TexturePlace& place, bool borrowed) {
     const uint64_t hash = Hash(game);
-    NameShard& shard = m_names[ShardOf(hash)];
-    const std::lock_guard lock(shard.mutex);
-    shard.Add(game, static_cast<uint32_t>(hash), {TexturePlace::kLoose, entry, layer, true}, true);
+    const uint32_t number = ShardOf(hash);
+    uint32_t record = kNone;
+    {
+        NameShard& shard = m_names[number];
+        const std::lock_guard lock(shard.mutex);
+        record = shard.Add(game, static_cast<uint32_t>(hash), place, borrowed);
+    }
+    if (record == kNone) {
+        return;
+    }
+    // A new name's file name is indexed as it comes, by the thread that adds it.
+    const std::string_view fileName = FileNameOf(game);
+    const uint64_t fileHash = Hash(fileName);
+    FileNames& files = m_fileNames[ShardOf(fileHash)];
+    const std::lock_guard lock(files.mutex);
+    files.Add(fileName, static_cast<uint32_t>(fileHash), number, record);
 }
 
 CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
@@ -364,39 +377,10 @@ CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
     return {true, PlaceAt(words + kNamePlace), shard.links.data(), words[kNameMore]};
 }
 
-const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
-    std::call_once(m_fileNamesOnce, [this] {
-        size_t names = 0;
-        for (size_t i = 0; i < kShards; ++i) {
-            names += m_names[i].names;
-        }
-        // The table grows with the file names found: many names share a few file names.
-        auto files = std::make_unique<FileNames>();
-        files->links.reserve(names);
-        for (uint32_t i = 0; i < kShards; ++i) {
-            const std::vector<uint32_t>& records = m_names[i].records;
-            for (uint32_t record = 0; record < records.size(); record = NextName(records, record)) {
-                // Only the file name of a borrowed name is folded: what follows its last
-                // separator, '/' or '\'.
-                const std::string_view stored = m_names[i].StoredAt(record);
-                std::string_view fileName = FileNameOf(stored);
-                char onStack[kFoldedOnStack];
-                std::unique_ptr<char[]> onHeap;
-                if (m_names[i].Borrowed(record)) {
-                    fileName = stored.substr(stored.find_last_of("/\\") + 1);
-                    fileName = Fold(fileName, onStack, onHeap);
-                }
-                files->Add(fileName, static_cast<uint32_t>(Hash(fileName)), i, record);
-            }
-        }
-        m_fileNames = std::move(files);
-    });
-    return *m_fileNames;
-}
-
 void CTextureIndex::VisitFileName(std::string_view fileName, const FileNameVisit& visit) const {
-    const FileNames& files = IndexFileNames();
-    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(Hash(fileName)));
+    const uint64_t hash = Hash(fileName);
+    const FileNames& files = m_fileNames[ShardOf(hash)];
+    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(hash));
     if (file == kEmptySlot) {
         return;
     }

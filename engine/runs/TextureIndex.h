@@ -68,7 +68,7 @@ public:
     using FileNameVisit = std::function<void(std::string_view game, const TexturePlace& place)>;
     // Calls visit with each name in game form whose file name (what follows its last '\') is
     // fileName, once for each of its places in the order VisitName gives them; the names come
-    // in no fixed order. The first call indexes the file names (a pass over every name, once).
+    // in no fixed order.
     void VisitFileName(std::string_view fileName, const FileNameVisit& visit) const;
 
 private:
@@ -88,13 +88,13 @@ private:
     struct FileNames;
 
     Found FindName(std::string_view game) const;
-    const FileNames& IndexFileNames() const;
+    void AddFolded(std::string_view game, const TexturePlace& place, bool borrowed);
 
     std::unique_ptr<NameShard[]> m_names; // by the hash of the name
+    // The file names by their hashes, each with the names that have it, filled as names are
+    // added.
+    std::unique_ptr<FileNames[]> m_fileNames;
     const CPathList* m_pLoose;
-    // The file names, indexed at the first lookup by a file name: the check itself needs none.
-    mutable std::once_flag m_fileNamesOnce;
-    mutable std::unique_ptr<FileNames> m_fileNames;
 };
 
 // The index as fix proposals look it up: each place spelled as stored by the caller's spelling

@@ -224,7 +224,7 @@ TEST(TextureIndexTest, ThreadsThatAddSideBySideMakeTheSameIndex) {
             ASSERT_EQ(Places(index, name(i)), expected) << name(i);
         }
         EXPECT_EQ(Places(index, name(kNames)), std::vector<std::string>{});
-        // Threads that look up file names at once: the first lookup indexes them, once.
+        // Threads that look up file names at once.
         std::vector<std::vector<std::string>> inFolders(4);
         threads.clear();
         for (size_t t = 0; t < inFolders.size(); ++t) {

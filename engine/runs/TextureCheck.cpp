@@ -30,9 +30,9 @@ namespace {
 
 const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFolder;
 
-// Loose names indexed by one thread at a time: few enough that the threads share the work
-// evenly, many enough that taking one costs nothing.
-constexpr size_t kIndexedAtOnce = 8192;
+// Names indexed by one thread at a time: few enough that the threads share the work evenly,
+// many enough that taking one costs nothing.
+constexpr size_t kIndexedAtOnce = 2048;
 // How far the workers read ahead of the ordering thread: enough to keep them busy while it
 // waits for the index, few enough that the results held stay small.
 constexpr size_t kResultsAhead = 1024;
@@ -89,8 +89,14 @@ private:
         return m_options.layers.empty() ? std::string(text)
                                         : m_options.layers[layer].name + ":" + std::string(text);
     }
-    // Fills the index on up to jobs threads, this one among them; it is complete on return.
-    void BuildIndex(size_t jobs);
+    // Cuts the names into the shares of the index and makes room for them.
+    void PlanIndex();
+    // Indexes the shares no thread has taken yet; the workers call it before each model, the
+    // ordering thread before its first result. The thread that finishes the last share marks
+    // the index complete.
+    void HelpIndex();
+    // On the ordering thread: helps, then waits until the index is complete.
+    void CompleteIndex();
     void IndexShareOf(const IndexShare& share);
     // Reads and scans model index on the calling thread, logging nothing, so that workers may
     // call it side by side; looks its paths up too once the index is complete.
@@ -124,6 +130,11 @@ private:
     Failure m_failure; // why the check failed
     CPathList m_loose; // every loose file, in byte order
     CTextureIndex m_index{&m_loose};
+    std::vector<IndexShare> m_shares;
+    std::atomic<size_t> m_nextShare{0};
+    std::atomic<size_t> m_sharesDone{0};
+    std::mutex m_indexFailed;
+    std::exception_ptr m_indexFailure; // memory ran out while a share was indexed
     // Set once every name is in the index: from then on the workers look paths up.
     std::atomic<bool> m_indexed{false};
     std::vector<uint32_t> m_looseLayer; // the layer of each loose file; empty without layers
@@ -345,13 +356,11 @@ void CTextureCheck::IndexShareOf(const IndexShare& share) {
     }
 }
 
-void CTextureCheck::BuildIndex(size_t jobs) {
-    // The names in runs, which the threads take in turn, the workers reading models meanwhile:
-    // the index puts each name's places in their order whichever thread adds them.
-    std::vector<IndexShare> shares;
+void CTextureCheck::PlanIndex() {
+    // The index puts each name's places in their order whichever thread adds them.
     const auto share = [&](uint32_t archive, size_t count) {
         for (size_t begin = 0; begin < count; begin += kIndexedAtOnce) {
-            shares.push_back({archive, begin, std::min(count, begin + kIndexedAtOnce)});
+            m_shares.push_back({archive, begin, std::min(count, begin + kIndexedAtOnce)});
         }
     };
     share(TexturePlace::kLoose, m_loose.Size());
@@ -365,35 +374,38 @@ void CTextureCheck::BuildIndex(size_t jobs) {
     const size_t bytes =
         m_loose.Empty() ? 0 : m_loose.Bytes() / m_loose.Size() * (names - m_loose.Size());
     m_index.Reserve(names, bytes);
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failed;
-    const auto work = [&] {
+    if (m_shares.empty()) {
+        m_indexed.store(true, std::memory_order_release);
+    }
+}
+
+void CTextureCheck::HelpIndex() {
+    if (m_indexed.load(std::memory_order_acquire)) {
+        return;
+    }
+    for (size_t at = m_nextShare++; at < m_shares.size(); at = m_nextShare++) {
         try {
-            for (size_t at = next++; at < shares.size(); at = next++) {
-                IndexShareOf(shares[at]);
-            }
+            IndexShareOf(m_shares[at]);
         } catch (...) {
-            const std::lock_guard lock(failed);
-            failure = failure ? failure : std::current_exception();
-            next = shares.size();
+            const std::lock_guard lock(m_indexFailed);
+            m_indexFailure = m_indexFailure ? m_indexFailure : std::current_exception();
         }
-    };
-    const size_t helpers = std::min(jobs, shares.size()) - std::min<size_t>(1, shares.size());
-    std::vector<std::unique_ptr<CWorkerThread>> threads;
-    for (size_t i = 0; i < helpers; ++i) {
-        threads.push_back(std::make_unique<CWorkerThread>());
-        if (!threads.back()->Start(work)) {
-            threads.pop_back();
-            break;
+        // A share that failed counts as done too, so that no thread waits for it; the
+        // ordering thread then ends the run with the failure.
+        if (m_sharesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_shares.size()) {
+            m_indexed.store(true, std::memory_order_release);
+            m_indexed.notify_all();
         }
     }
-    work();
-    threads.clear();
-    if (failure) {
-        std::rethrow_exception(failure);
+}
+
+void CTextureCheck::CompleteIndex() {
+    HelpIndex();
+    m_indexed.wait(false, std::memory_order_acquire);
+    const std::lock_guard lock(m_indexFailed);
+    if (m_indexFailure) {
+        std::rethrow_exception(m_indexFailure);
     }
-    m_indexed.store(true, std::memory_order_release);
 }
 
 void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
@@ -402,6 +414,7 @@ void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
         auto rewriter = std::make_shared<CNifRewriter>(nullptr);
         auto stored = std::make_shared<std::string>();
         return [this, buffer, rewriter, stored](size_t index) {
+            HelpIndex();
             return Check(index, *buffer, *rewriter, *stored);
         };
     });
@@ -507,14 +520,15 @@ RunResult CTextureCheck::Run() {
     if (!Report(0, 0.0f)) {
         return RunCancelled;
     }
-    // The workers read ahead while the index is built, and look the paths up themselves once
-    // it is complete; this thread looks up those of the results made before.
+    // Every thread fills the index before it reads a model, and the workers look the paths up
+    // themselves once it is complete; this thread looks up those of the results made before.
+    PlanIndex();
     COrderedPool<ModelResult> pool(count, kResultsAhead);
-    const size_t jobs = static_cast<size_t>(std::max(m_options.jobs, 1));
-    if (std::min(count, jobs) > 1) {
-        StartWorkers(pool, static_cast<int>(std::min(count, jobs)));
+    const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
+    if (jobs > 1) {
+        StartWorkers(pool, static_cast<int>(jobs));
     }
-    BuildIndex(jobs);
+    CompleteIndex();
     CByteBuffer buffer(4096);
     CNifRewriter rewriter(nullptr);
     std::string stored;

@@ -319,16 +319,17 @@ void CTextureIndex::Reserve(size_t names, size_t bytes) {
     // A shard's share, with room for the spread between shards; the records grow as they must.
     const size_t share = names / kShards + names / kShards / 4 + 16;
     const size_t words = share * kNameBytes + (bytes / kShards + bytes / kShards / 4) / 4 + share;
+    // A file name's record taken to hold up to 16 bytes.
+    const size_t fileWords = share * (kFileBytes + 4);
     for (size_t i = 0; i < kShards; ++i) {
         NameShard& shard = m_names[i];
         const std::lock_guard lock(shard.mutex);
         shard.table.MakeRoom(share);
-        if (bytes != 0) {
-            shard.records.reserve(words);
-        }
-        // The file names' tables grow with the file names found: many names may share a few.
+        shard.records.reserve(words);
         FileNames& files = m_fileNames[i];
         const std::lock_guard filesLock(files.mutex);
+        files.table.MakeRoom(share);
+        files.records.reserve(fileWords);
         files.links.reserve(share);
     }
 }

@@ -13,7 +13,6 @@
 #include "TextureIndex.h"
 #include "TreeWalk.h"
 #include "VirtualData.h"
-#include "WorkerThread.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Paths in one buffer of bytes, each found by where it ends: a path costs no allocation of its
-// own, and the whole list goes at once.
+// own, and the whole list goes at once. The ends are 32-bit: paths of more than 4 GiB in all are
+// more than the list can hold, as memory that runs out (std::bad_alloc).
 class CPathList {
 public:
     size_t Size() const { return m_ends.size(); }
@@ -24,12 +27,18 @@ public:
         m_bytes.reserve(m_bytes.size() + bytes);
     }
     void Append(std::string_view path) {
+        if (path.size() > UINT32_MAX - m_bytes.size()) {
+            throw std::bad_alloc();
+        }
         m_bytes.append(path);
-        m_ends.push_back(m_bytes.size());
+        m_ends.push_back(static_cast<uint32_t>(m_bytes.size()));
     }
     // Appends folder, '/' and name as one path; name alone when folder is empty.
     void Append(std::string_view folder, std::string_view name) {
         if (!folder.empty()) {
+            if (folder.size() + 1 > UINT32_MAX - m_bytes.size()) {
+                throw std::bad_alloc();
+            }
             m_bytes.append(folder);
             m_bytes.push_back('/');
         }
@@ -38,5 +47,5 @@ public:
 
 private:
     std::string m_bytes;
-    std::vector<size_t> m_ends;
+    std::vector<uint32_t> m_ends;
 };

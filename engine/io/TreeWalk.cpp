@@ -35,6 +35,8 @@ struct FolderListing {
 
     std::string relative; // the folder's path under the root, empty for the root
     std::string names;
+    size_t files = 0;     // the entries that are files
+    size_t fileBytes = 0; // their names' bytes
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<FolderListing>> folders;
 
@@ -48,6 +50,9 @@ struct FolderListing {
         names.append(name);
         if (folder) {
             names.push_back('/');
+        } else {
+            ++files;
+            fileBytes += name.size();
         }
     }
     void Sort() {
@@ -206,6 +211,11 @@ void CTreeWalk::List(FolderListing& folder, void* buffer) {
         }
     }
     folder.Sort();
+    // The totals grow once a folder is listed, not per entry, so that the threads seldom write
+    // the same counters.
+    m_files.fetch_add(folder.files, std::memory_order_relaxed);
+    m_bytes.fetch_add(folder.files * (folder.relative.size() + 1) + folder.fileBytes,
+                      std::memory_order_relaxed);
 }
 
 void CTreeWalk::Take(FolderListing& folder, int fd, const dirent64& entry) {
@@ -246,8 +256,6 @@ void CTreeWalk::Take(FolderListing& folder, int fd, const dirent64& entry) {
         return;
     }
     folder.Put(name, false);
-    m_files.fetch_add(1, std::memory_order_relaxed);
-    m_bytes.fetch_add(folder.relative.size() + 1 + name.size(), std::memory_order_relaxed);
 }
 
 void CTreeWalk::Failed(const FolderListing& folder, int error) {

@@ -80,7 +80,7 @@ private:
     void ListArchivedModels();
     bool ReadSetting(const std::string& path, std::optional<std::string>& text);
     // The layer's folder; the Data folder without layers.
-    std::string LayerFolder(uint32_t layer) const {
+    const std::string& LayerFolder(uint32_t layer) const {
         return m_options.layers.empty() ? m_dataDir : m_options.layers[layer].folder;
     }
     // A place's spelling as results give it: after its layer's name in a layered check.

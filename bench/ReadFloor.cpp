@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
                         buffer.resize(std::min(size, kPiece));
                         size_t done = 0;
                         while (done < size) {
-                            const ssize_t got = ::read(fd, buffer.data(),
-                                                       std::min(buffer.size(), size - done));
+                            const ssize_t got =
+                                ::read(fd, buffer.data(), std::min(buffer.size(), size - done));
                             if (got < 0 && errno == EINTR) {
                                 continue;
                             }

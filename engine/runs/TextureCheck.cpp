@@ -67,8 +67,8 @@ public:
     const Failure& GetFailure() const { return m_failure; }
 
 private:
-    // Lists the models, the loose files and the archives; the index is built afterwards,
-    // while the workers read the models.
+    // Lists the models, the loose files and the archives; the index is built afterwards, by
+    // every thread before it reads its first model.
     bool Gather();
     bool GatherLayers();
     // Opens the archives named (relative to their layers' folders) and lists their models.

@@ -26,7 +26,9 @@ struct TexturePlace {
 
 // Every texture name of a check, each with the places that hold it. Names are given as stored
 // and kept as the game compares them (GameName: ASCII lower case, '\' for '/'), in a few large
-// buffers that go all at once with the index; a name costs no allocation of its own.
+// buffers that go all at once with the index; a name costs no allocation of its own, and a
+// loose file's name added by its entry (AddLoose) not even its bytes. The file names are
+// indexed as the names are added.
 //
 // Add may be called from several threads at once. The lookups begin once the index is complete:
 // every Add has returned on a thread that has since been joined by (or otherwise synchronised

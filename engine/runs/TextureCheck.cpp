@@ -32,8 +32,8 @@ const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFo
 // Names indexed by one thread at a time: few enough that the threads share the work evenly,
 // many enough that taking one costs nothing.
 constexpr size_t kIndexedAtOnce = 2048;
-// How far the workers read ahead of the ordering thread: enough to keep them busy while it
-// waits for the index, few enough that the results held stay small.
+// How far the workers read ahead of the ordering thread: enough that they seldom wait for it,
+// few enough that the results held stay small.
 constexpr size_t kResultsAhead = 1024;
 
 // One model to check: a loose file or a file of an archive.

@@ -43,10 +43,37 @@ struct ModelSource {
     uint32_t layer = 0; // the layer that holds it, or the archive
 };
 
+class CSpentResults;
+
 struct ModelResult {
     CheckedModel model;
     std::vector<CheckedTexture> textures;
-    bool lookedUp = false; // its paths were looked up where it was made
+    bool lookedUp = false;          // its paths were looked up where it was made
+    CSpentResults* spent = nullptr; // where it goes back to once handed on, if anywhere
+};
+
+// Results the ordering thread has handed on, given back to the worker that made them, which
+// frees them on its own thread: the memory goes back to the heap it came from, without taking
+// the lock of another thread's heap, and the ordering thread does not free them.
+class CSpentResults {
+public:
+    void Put(std::unique_ptr<ModelResult> result) {
+        const std::lock_guard lock(m_mutex);
+        m_results.push_back(std::move(result));
+    }
+    // On the worker: frees the results given back since.
+    void Free() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_results.swap(m_freeing);
+        }
+        m_freeing.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<ModelResult>> m_results;
+    std::vector<std::unique_ptr<ModelResult>> m_freeing; // the worker's alone
 };
 
 // A run of names to index: loose files (archive kLoose) or files of an archive.
@@ -141,6 +168,8 @@ private:
     std::vector<uint32_t> m_archiveLayer; // the layer of each archive
     std::vector<bool> m_archiveLoaded;    // the game loads it
     std::vector<ModelSource> m_sources;
+    std::vector<std::unique_ptr<CSpentResults>> m_spent; // one for each worker
+    std::atomic<size_t> m_nextSpent{0};
 };
 
 bool CTextureCheck::Gather() {
@@ -408,13 +437,22 @@ void CTextureCheck::CompleteIndex() {
 }
 
 void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
+    // Each worker's results come back to it; the bins outlive the pool, as the ordering thread
+    // may hand a result back after its worker has ended.
+    for (int i = 0; i < jobs; ++i) {
+        m_spent.push_back(std::make_unique<CSpentResults>());
+    }
     pool.Start(jobs, [this]() -> COrderedPool<ModelResult>::MakeItem {
         auto buffer = std::make_shared<CByteBuffer>(4096);
         auto rewriter = std::make_shared<CNifRewriter>(nullptr);
         auto stored = std::make_shared<std::string>();
-        return [this, buffer, rewriter, stored](size_t index) {
+        CSpentResults* spent = m_spent[m_nextSpent++].get();
+        return [this, buffer, rewriter, stored, spent](size_t index) {
+            spent->Free();
             HelpIndex();
-            return Check(index, *buffer, *rewriter, *stored);
+            std::unique_ptr<ModelResult> result = Check(index, *buffer, *rewriter, *stored);
+            result->spent = spent;
+            return result;
         };
     });
 }
@@ -539,6 +577,9 @@ RunResult CTextureCheck::Run() {
         }
         Take(index, *done, stored);
         pool.Done(index);
+        if (CSpentResults* spent = done->spent; spent != nullptr) {
+            spent->Put(std::move(done));
+        }
         if (!Report(static_cast<int32_t>(index), 1.0f)) {
             return RunCancelled;
         }

@@ -1,8 +1,8 @@
 // The texture index of a check at the sizes it is built for: 100,000 and 1,000,000 loose
 // texture names (textures/loose/000/000123.dds, folders of 1,000) added by 1 and 6 threads,
-// each thread a run of the list as a folder walk hands them over, the index made, filled and
-// freed in the time; then 1,000,000 lookups by name (a quarter of them misses) and by file name,
-// and the indexing of the file names that the first lookup by a file name does.
+// each thread a run of the list, by their entries in it as the check adds them (names and file
+// names indexed together), the index made, filled and freed in the time; then 1,000,000 lookups
+// by name (a quarter of them misses) and by file name.
 
 #include "TextureIndex.h"
 
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,42 +20,42 @@ namespace {
 constexpr size_t kLookUps = 1000000;
 
 // The loose paths as the walk lists them.
-const std::vector<std::string>& LoosePaths(size_t count) {
-    static std::vector<std::string> paths;
-    if (paths.size() != count) {
-        paths.resize(count);
+const CPathList& LoosePaths(size_t count) {
+    static CPathList paths;
+    if (paths.Size() != count) {
+        paths = CPathList();
         for (size_t i = 0; i < count; ++i) {
             char name[80];
             std::snprintf(name, sizeof(name), "textures/loose/%03zu/%06zu.dds", i / 1000, i);
-            paths[i] = name;
+            paths.Append(name);
         }
     }
     return paths;
 }
 
-void Fill(CTextureIndex& index, const std::vector<std::string>& paths, size_t threads) {
-    index.Reserve(paths.size());
+void Fill(CTextureIndex& index, const CPathList& paths, size_t threads) {
+    index.Reserve(paths.Size());
     const auto add = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            index.Add(paths[i], {TexturePlace::kLoose, static_cast<uint32_t>(i)});
+            index.AddLoose(static_cast<uint32_t>(i), 0);
         }
     };
     std::vector<std::thread> workers;
-    const size_t share = (paths.size() + threads - 1) / threads;
+    const size_t share = (paths.Size() + threads - 1) / threads;
     for (size_t t = 1; t < threads; ++t) {
-        workers.emplace_back(add, std::min(t * share, paths.size()),
-                             std::min((t + 1) * share, paths.size()));
+        workers.emplace_back(add, std::min(t * share, paths.Size()),
+                             std::min((t + 1) * share, paths.Size()));
     }
-    add(0, std::min(share, paths.size()));
+    add(0, std::min(share, paths.Size()));
     for (std::thread& worker : workers) {
         worker.join();
     }
 }
 
 void BM_BuildIndex(benchmark::State& state) {
-    const std::vector<std::string>& paths = LoosePaths(static_cast<size_t>(state.range(0)));
+    const CPathList& paths = LoosePaths(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        CTextureIndex index;
+        CTextureIndex index(&paths);
         Fill(index, paths, static_cast<size_t>(state.range(1)));
         benchmark::ClobberMemory();
     }
@@ -70,11 +69,11 @@ BENCHMARK(BM_BuildIndex)
 
 // Game forms in a shuffled order, every name of the index as often as fits, every fourth a
 // name it does not hold.
-std::vector<std::string> LookUps(const std::vector<std::string>& paths, bool fileNames) {
+std::vector<std::string> LookUps(const CPathList& paths, bool fileNames) {
     std::vector<std::string> names(kLookUps);
     std::mt19937 random(7);
     for (size_t i = 0; i < kLookUps; ++i) {
-        std::string name = paths[random() % paths.size()];
+        std::string name(paths[random() % paths.Size()]);
         std::replace(name.begin(), name.end(), '/', '\\');
         if (i % 4 == 3) {
             name.insert(name.size() - 4, "_n");
@@ -85,13 +84,11 @@ std::vector<std::string> LookUps(const std::vector<std::string>& paths, bool fil
 }
 
 void BM_LookUp(benchmark::State& state) {
-    const std::vector<std::string>& paths = LoosePaths(static_cast<size_t>(state.range(0)));
-    CTextureIndex index;
+    const CPathList& paths = LoosePaths(static_cast<size_t>(state.range(0)));
+    CTextureIndex index(&paths);
     Fill(index, paths, 1);
     const bool fileNames = state.range(1) != 0;
     const std::vector<std::string> names = LookUps(paths, fileNames);
-    // The file names are indexed at the first lookup by one, measured on its own below.
-    index.VisitFileName({}, [](std::string_view, const TexturePlace&) {});
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
@@ -110,26 +107,6 @@ void BM_LookUp(benchmark::State& state) {
 BENCHMARK(BM_LookUp)
     ->ArgNames({"names", "by_file_name"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
-
-// The first lookup by a file name, which indexes the file names of every name.
-void BM_IndexFileNames(benchmark::State& state) {
-    const std::vector<std::string>& paths = LoosePaths(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto index = std::make_unique<CTextureIndex>();
-        Fill(*index, paths, 1);
-        state.ResumeTiming();
-        index->VisitFileName("000123.dds", [](std::string_view, const TexturePlace&) {});
-        state.PauseTiming();
-        index.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_IndexFileNames)
-    ->ArgNames({"names"})
-    ->Arg(100000)
-    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,8 +7,9 @@
 //   varnhold_read_floor ROOT [JOBS] [EXTENSION] [--copy-to DEST]
 //
 // Reads every file under ROOT whose name ends in EXTENSION (default .nif, any ASCII case; ""
-// for every file) with JOBS reader threads (default 6), and prints the files, the bytes and the
-// wall time in seconds. DEST must not hold the files already.
+// for every file; .bsa for the floor of models in archives) with JOBS reader threads (default
+// 6), and prints the files, the bytes and the wall time in seconds. DEST must not hold the files
+// already.
 
 #include <algorithm>
 #include <atomic>
@@ -78,6 +79,7 @@ private:
 };
 
 constexpr size_t kBatchSize = 64;
+constexpr size_t kPiece = size_t{4} << 20;
 
 // Where the files of the walk are copied to: "" when they are only read.
 struct CopyTarget {
@@ -186,13 +188,19 @@ int main(int argc, char** argv) {
                     if (fd < 0) {
                         continue;
                     }
+                    // A model is read whole, as a run reads it; a large file (an archive) in
+                    // pieces of kPiece, as a run reads the models inside it, unless it is to be
+                    // copied.
                     struct stat info {};
                     if (::fstat(fd, &info) == 0) {
-                        buffer.resize(static_cast<size_t>(info.st_size));
+                        const size_t size = static_cast<size_t>(info.st_size);
+                        const bool whole = copy.Copying();
+                        buffer.resize(whole ? size : std::min(size, kPiece));
                         size_t done = 0;
-                        while (done < buffer.size()) {
-                            const ssize_t got =
-                                ::read(fd, buffer.data() + done, buffer.size() - done);
+                        while (done < size) {
+                            const size_t at = whole ? done : 0;
+                            const ssize_t got = ::read(fd, buffer.data() + at,
+                                                       std::min(buffer.size() - at, size - done));
                             if (got < 0 && errno == EINTR) {
                                 continue;
                             }

@@ -13,12 +13,13 @@
 #include "TextureIndex.h"
 #include "TreeWalk.h"
 #include "VirtualData.h"
-#include "WorkerThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -28,18 +29,58 @@ namespace {
 
 const std::string_view kTexturesFolder = GameRow(kProductGame).lookup.texturesFolder;
 
-// One model to check: a loose file (archive null) or a file of an archive.
+// Names indexed by one thread at a time: few enough that the threads share the work evenly,
+// many enough that taking one costs nothing.
+constexpr size_t kIndexedAtOnce = 2048;
+// How far the workers read ahead of the ordering thread: enough that they seldom wait for it,
+// few enough that the results held stay small.
+constexpr size_t kResultsAhead = 1024;
+
+// One model to check: a loose file or a file of an archive.
 struct ModelSource {
-    std::string relative; // the loose file's path under the Data folder (its layer)
-    uint32_t layer = 0;   // the layer that holds it, or the archive
-    const CArchive* archive = nullptr;
-    std::string archiveName; // the archive's file name
-    size_t file = 0;         // its index in the archive
+    uint32_t archive = TexturePlace::kLoose; // the archive's number, kLoose for a loose file
+    uint32_t entry = 0; // the loose file's place among the loose files, or its index in the archive
+    uint32_t layer = 0; // the layer that holds it, or the archive
 };
+
+class CSpentResults;
 
 struct ModelResult {
     CheckedModel model;
     std::vector<CheckedTexture> textures;
+    bool lookedUp = false;          // its paths were looked up where it was made
+    CSpentResults* spent = nullptr; // where it goes back to once handed on, if anywhere
+};
+
+// Results the ordering thread has handed on, given back to the worker that made them, which
+// frees them on its own thread: the memory goes back to the heap it came from, without taking
+// the lock of another thread's heap, and the ordering thread does not free them.
+class CSpentResults {
+public:
+    void Put(std::unique_ptr<ModelResult> result) {
+        const std::lock_guard lock(m_mutex);
+        m_results.push_back(std::move(result));
+    }
+    // On the worker: frees the results given back since.
+    void Free() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_results.swap(m_freeing);
+        }
+        m_freeing.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<ModelResult>> m_results;
+    std::vector<std::unique_ptr<ModelResult>> m_freeing; // the worker's alone
+};
+
+// A run of names to index: loose files (archive kLoose) or files of an archive.
+struct IndexShare {
+    uint32_t archive;
+    size_t begin;
+    size_t end;
 };
 
 class CTextureCheck {
@@ -53,8 +94,8 @@ public:
     const Failure& GetFailure() const { return m_failure; }
 
 private:
-    // Lists the models, the loose files and the archives; the index is built afterwards,
-    // while the workers read the models.
+    // Lists the models, the loose files and the archives; the index is built afterwards, by
+    // every thread before it reads its first model.
     bool Gather();
     bool GatherLayers();
     // Opens the archives named (relative to their layers' folders) and lists their models.
@@ -66,20 +107,27 @@ private:
     void ListArchivedModels();
     bool ReadSetting(const std::string& path, std::optional<std::string>& text);
     // The layer's folder; the Data folder without layers.
-    std::string LayerFolder(uint32_t layer) const {
+    const std::string& LayerFolder(uint32_t layer) const {
         return m_options.layers.empty() ? m_dataDir : m_options.layers[layer].folder;
     }
     // A place's spelling as results give it: after its layer's name in a layered check.
-    std::string Spell(uint32_t layer, const std::string& text) const {
-        return m_options.layers.empty() ? text : m_options.layers[layer].name + ":" + text;
+    std::string Spell(uint32_t layer, std::string_view text) const {
+        return m_options.layers.empty() ? std::string(text)
+                                        : m_options.layers[layer].name + ":" + std::string(text);
     }
-    void BuildIndex();
-    void IndexLoose();
-    void IndexArchives();
+    // Cuts the names into the shares of the index and makes room for them.
+    void PlanIndex();
+    // Indexes the shares no thread has taken yet; the workers call it before each model, the
+    // ordering thread before its first result. The thread that finishes the last share marks
+    // the index complete.
+    void HelpIndex();
+    // On the ordering thread: helps, then waits until the index is complete.
+    void CompleteIndex();
+    void IndexShareOf(const IndexShare& share);
     // Reads and scans model index on the calling thread, logging nothing, so that workers may
-    // call it side by side.
-    std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer,
-                                       CNifRewriter& rewriter) const;
+    // call it side by side; looks its paths up too once the index is complete.
+    std::unique_ptr<ModelResult> Check(size_t index, CByteBuffer& buffer, CNifRewriter& rewriter,
+                                       std::string& stored) const;
     void StartWorkers(COrderedPool<ModelResult>& pool, int jobs);
     bool Report(int32_t current, float fraction) {
         return m_pProgress == nullptr ||
@@ -91,12 +139,13 @@ private:
     // looseOnly passes the archives over.
     bool Find(std::string_view name, bool looseOnly, std::vector<std::string>& places, bool& loose,
               std::vector<std::string>& unloaded) const;
-    void LookUp(CheckedTexture& texture) const;
+    // stored is the caller's room for names read from archives.
+    void LookUp(CheckedTexture& texture, std::string& stored) const;
     // A place as stored: a loose file's path under its layer, a file's name in its archive
-    // (read into m_stored, which holds it until the next call).
-    std::string_view StoredName(const TexturePlace& place) const;
-    // Looks the model's paths up, counts them and hands them on.
-    void Take(size_t index, ModelResult& result);
+    // (read into stored, which holds it until the next call).
+    std::string_view StoredName(const TexturePlace& place, std::string& stored) const;
+    // Looks the model's paths up unless its worker did, counts them and hands them on.
+    void Take(size_t index, ModelResult& result, std::string& stored);
 
     const std::string& m_dataDir;
     const CheckOptions& m_options;
@@ -105,21 +154,28 @@ private:
     CheckSummary& m_summary;
 
     Failure m_failure; // why the check failed
-    CTextureIndex m_index;
-    std::vector<std::string> m_loose;   // every loose file, in byte order
+    CPathList m_loose; // every loose file, in byte order
+    CTextureIndex m_index{&m_loose};
+    std::vector<IndexShare> m_shares;
+    std::atomic<size_t> m_nextShare{0};
+    std::atomic<size_t> m_sharesDone{0};
+    std::mutex m_indexFailed;
+    std::exception_ptr m_indexFailure; // memory ran out while a share was indexed
+    // Set once every name is in the index: from then on the workers look paths up.
+    std::atomic<bool> m_indexed{false};
     std::vector<uint32_t> m_looseLayer; // the layer of each loose file; empty without layers
     std::vector<std::pair<std::string, std::unique_ptr<CArchive>>> m_archives; // by name
     std::vector<uint32_t> m_archiveLayer; // the layer of each archive
-    mutable std::string m_stored;         // the archived name StoredName read last
     std::vector<bool> m_archiveLoaded;    // the game loads it
     std::vector<ModelSource> m_sources;
+    std::vector<std::unique_ptr<CSpentResults>> m_spent; // one for each worker
+    std::atomic<size_t> m_nextSpent{0};
 };
 
 bool CTextureCheck::Gather() {
-    std::vector<std::string> files;
     std::vector<Failure> unlisted;
-    if (ListFileTree(m_dataDir, nullptr, nullptr, files, m_failure, &unlisted) ==
-        TreeListing::Unreadable) {
+    if (ListFileTree(m_dataDir, nullptr, nullptr, m_loose, m_failure, &unlisted,
+                     std::max(m_options.jobs, 1)) == TreeListing::Unreadable) {
         LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
         return false;
     }
@@ -129,14 +185,14 @@ bool CTextureCheck::Gather() {
         ++m_summary.unreadable;
     }
     std::vector<std::pair<std::string, uint32_t>> archiveNames;
-    for (const std::string& relative : files) {
+    for (size_t i = 0; i < m_loose.Size(); ++i) {
+        const std::string_view relative = m_loose[i];
         if (HasNifExtension(relative)) {
-            m_sources.push_back({relative, 0, nullptr, {}, 0});
+            m_sources.push_back({TexturePlace::kLoose, static_cast<uint32_t>(i), 0});
         } else if (relative.find('/') == std::string::npos && IsArchiveName(relative)) {
             archiveNames.emplace_back(relative, 0);
         }
     }
-    m_loose = std::move(files);
     OpenArchives(archiveNames);
     return true;
 }
@@ -147,16 +203,22 @@ bool CTextureCheck::GatherLayers() {
         LogPrintf("Folder \"%s\" could not be listed!\n", ShownName(m_failure.path).c_str());
         return false;
     }
-    m_loose.reserve(view.Files().size());
-    m_looseLayer.reserve(view.Files().size());
+    size_t bytes = 0;
     for (const CVirtualDataFolder::File file : view.Files()) {
-        m_loose.push_back(view.Path(file));
-        m_looseLayer.push_back(file.layer);
+        bytes += view.Path(file).size();
     }
-    for (const CVirtualDataFolder::File file : view.Models()) {
-        if (m_options.onlyLayer.empty() || view.LayerOf(file).name == m_options.onlyLayer) {
-            m_sources.push_back({view.Path(file), file.layer, nullptr, {}, 0});
+    m_loose.Reserve(view.Files().size(), bytes);
+    m_looseLayer.reserve(view.Files().size());
+    // The models of the view are its *.nif files, in the same order.
+    for (const CVirtualDataFolder::File file : view.Files()) {
+        const std::string& path = view.Path(file);
+        if (HasNifExtension(path) &&
+            (m_options.onlyLayer.empty() || view.LayerOf(file).name == m_options.onlyLayer)) {
+            m_sources.push_back(
+                {TexturePlace::kLoose, static_cast<uint32_t>(m_loose.Size()), file.layer});
         }
+        m_loose.Append(path);
+        m_looseLayer.push_back(file.layer);
     }
     std::vector<std::pair<std::string, uint32_t>> archiveNames;
     for (const CVirtualDataFolder::File file : view.Archives()) {
@@ -249,14 +311,15 @@ void CTextureCheck::ListArchivedModels() {
         }
         std::sort(models.begin(), models.end());
         for (const auto& model : models) {
-            m_sources.push_back(
-                {{}, m_archiveLayer[number], &archive, m_archives[number].first, model.second});
+            m_sources.push_back({static_cast<uint32_t>(number), static_cast<uint32_t>(model.second),
+                                 m_archiveLayer[number]});
         }
     }
 }
 
 std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buffer,
-                                                  CNifRewriter& rewriter) const {
+                                                  CNifRewriter& rewriter,
+                                                  std::string& stored) const {
     const ModelSource& source = m_sources[index];
     auto result = std::make_unique<ModelResult>();
     CheckedModel& model = result->model;
@@ -264,19 +327,20 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         model.mod = m_options.layers[source.layer].name;
     }
     bool read = false;
-    if (source.archive == nullptr) {
-        model.name = source.relative;
-        model.path = JoinPath(LayerFolder(source.layer), source.relative);
+    if (source.archive == TexturePlace::kLoose) {
+        model.name = m_loose[source.entry];
+        model.path = JoinPath(LayerFolder(source.layer), model.name);
         Failure failure;
         read = ReadWholeFile(model.path, buffer, failure);
         model.error = failure.Text();
     } else {
-        model.archive = source.archiveName;
-        model.archivedAs = source.archive->Name(source.file);
-        model.name = source.archiveName + ":" + model.archivedAs;
-        model.path = JoinPath(LayerFolder(source.layer), source.archiveName);
+        const auto& [archiveName, archive] = m_archives[source.archive];
+        model.archive = archiveName;
+        model.archivedAs = archive->Name(source.entry);
+        model.name = archiveName + ":" + model.archivedAs;
+        model.path = JoinPath(LayerFolder(source.layer), archiveName);
         Failure failure;
-        read = source.archive->Read(source.file, buffer, failure);
+        read = archive->Read(source.entry, buffer, failure);
         model.error = read ? std::string() : ShownName(failure.Text());
     }
     if (!read) {
@@ -295,66 +359,102 @@ std::unique_ptr<ModelResult> CTextureCheck::Check(size_t index, CByteBuffer& buf
         result->textures[i].ref = std::move(scanned[i].ref);
         result->textures[i].wide = scanned[i].wide;
     }
+    if (m_indexed.load(std::memory_order_acquire)) {
+        for (CheckedTexture& texture : result->textures) {
+            LookUp(texture, stored);
+        }
+        result->lookedUp = true;
+    }
     return result;
 }
 
-void CTextureCheck::IndexLoose() {
-    for (size_t i = 0; i < m_loose.size(); ++i) {
-        const uint32_t layer = m_looseLayer.empty() ? 0 : m_looseLayer[i];
-        m_index.Add(m_loose[i], {TexturePlace::kLoose, static_cast<uint32_t>(i), layer, true});
-    }
-}
-
-void CTextureCheck::IndexArchives() {
-    for (size_t number = 0; number < m_archives.size(); ++number) {
-        const CArchive& archive = *m_archives[number].second;
-        std::string name;
-        for (size_t i = 0; i < archive.Count(); ++i) {
-            archive.NameOf(i, name);
-            m_index.Add(name, {static_cast<uint32_t>(number), static_cast<uint32_t>(i),
-                               m_archiveLayer[number], m_archiveLoaded[number]});
+void CTextureCheck::IndexShareOf(const IndexShare& share) {
+    if (share.archive == TexturePlace::kLoose) {
+        for (size_t i = share.begin; i < share.end; ++i) {
+            const uint32_t layer = m_looseLayer.empty() ? 0 : m_looseLayer[i];
+            m_index.AddLoose(static_cast<uint32_t>(i), layer);
         }
+        return;
+    }
+    const CArchive& archive = *m_archives[share.archive].second;
+    std::string name;
+    for (size_t i = share.begin; i < share.end; ++i) {
+        archive.NameOf(i, name);
+        m_index.Add(name, {share.archive, static_cast<uint32_t>(i), m_archiveLayer[share.archive],
+                           m_archiveLoaded[share.archive]});
     }
 }
 
-void CTextureCheck::BuildIndex() {
-    // The loose files on a thread of their own where one can be had, the archives here, into
-    // one index: it is complete once that thread is joined, before the first model is looked
-    // up.
-    size_t names = m_loose.size();
-    for (const auto& entry : m_archives) {
-        names += entry.second->Count();
-    }
-    m_index.Reserve(names);
-    std::exception_ptr failure;
-    CWorkerThread loose;
-    const auto index = [&] {
-        try {
-            IndexLoose();
-        } catch (...) {
-            failure = std::current_exception();
+void CTextureCheck::PlanIndex() {
+    // The index puts each name's places in their order whichever thread adds them.
+    const auto share = [&](uint32_t archive, size_t count) {
+        for (size_t begin = 0; begin < count; begin += kIndexedAtOnce) {
+            m_shares.push_back({archive, begin, std::min(count, begin + kIndexedAtOnce)});
         }
     };
-    if (!loose.Start(index)) {
-        index();
+    share(TexturePlace::kLoose, m_loose.Size());
+    size_t names = m_loose.Size();
+    for (size_t number = 0; number < m_archives.size(); ++number) {
+        share(static_cast<uint32_t>(number), m_archives[number].second->Count());
+        names += m_archives[number].second->Count();
     }
-    try {
-        IndexArchives();
-    } catch (...) {
-        loose.Join();
-        throw;
+    // The index keeps the bytes of the archived names only, taken to be as long as the loose
+    // ones on average.
+    const size_t bytes =
+        m_loose.Empty() ? 0 : m_loose.Bytes() / m_loose.Size() * (names - m_loose.Size());
+    m_index.Reserve(names, bytes);
+    if (m_shares.empty()) {
+        m_indexed.store(true, std::memory_order_release);
     }
-    loose.Join();
-    if (failure) {
-        std::rethrow_exception(failure);
+}
+
+void CTextureCheck::HelpIndex() {
+    if (m_indexed.load(std::memory_order_acquire)) {
+        return;
+    }
+    for (size_t at = m_nextShare++; at < m_shares.size(); at = m_nextShare++) {
+        try {
+            IndexShareOf(m_shares[at]);
+        } catch (...) {
+            const std::lock_guard lock(m_indexFailed);
+            m_indexFailure = m_indexFailure ? m_indexFailure : std::current_exception();
+        }
+        // A share that failed counts as done too, so that no thread waits for it; the
+        // ordering thread then ends the run with the failure.
+        if (m_sharesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_shares.size()) {
+            m_indexed.store(true, std::memory_order_release);
+            m_indexed.notify_all();
+        }
+    }
+}
+
+void CTextureCheck::CompleteIndex() {
+    HelpIndex();
+    m_indexed.wait(false, std::memory_order_acquire);
+    const std::lock_guard lock(m_indexFailed);
+    if (m_indexFailure) {
+        std::rethrow_exception(m_indexFailure);
     }
 }
 
 void CTextureCheck::StartWorkers(COrderedPool<ModelResult>& pool, int jobs) {
+    // Each worker's results come back to it; the bins outlive the pool, as the ordering thread
+    // may hand a result back after its worker has ended.
+    for (int i = 0; i < jobs; ++i) {
+        m_spent.push_back(std::make_unique<CSpentResults>());
+    }
     pool.Start(jobs, [this]() -> COrderedPool<ModelResult>::MakeItem {
         auto buffer = std::make_shared<CByteBuffer>(4096);
         auto rewriter = std::make_shared<CNifRewriter>(nullptr);
-        return [this, buffer, rewriter](size_t index) { return Check(index, *buffer, *rewriter); };
+        auto stored = std::make_shared<std::string>();
+        CSpentResults* spent = m_spent[m_nextSpent++].get();
+        return [this, buffer, rewriter, stored, spent](size_t index) {
+            spent->Free();
+            HelpIndex();
+            std::unique_ptr<ModelResult> result = Check(index, *buffer, *rewriter, *stored);
+            result->spent = spent;
+            return result;
+        };
     });
 }
 
@@ -377,15 +477,15 @@ bool CTextureCheck::Find(std::string_view name, bool looseOnly, std::vector<std:
     return places.size() > before;
 }
 
-std::string_view CTextureCheck::StoredName(const TexturePlace& place) const {
+std::string_view CTextureCheck::StoredName(const TexturePlace& place, std::string& stored) const {
     if (place.IsLoose()) {
         return m_loose[place.entry];
     }
-    m_archives[place.archive].second->NameOf(place.entry, m_stored);
-    return m_stored;
+    m_archives[place.archive].second->NameOf(place.entry, stored);
+    return stored;
 }
 
-void CTextureCheck::LookUp(CheckedTexture& texture) const {
+void CTextureCheck::LookUp(CheckedTexture& texture, std::string& stored) const {
     std::string name = GameName(texture.ref.path);
     // The game finds a path with '/' among loose files only.
     const bool looseOnly = texture.ref.path.find('/') != std::string::npos;
@@ -406,12 +506,12 @@ void CTextureCheck::LookUp(CheckedTexture& texture) const {
         texture.status = TextureStatus::Unloaded;
         texture.places = std::move(unloaded);
     }
-    const CTextureIndexView view(m_index,
-                                 [this](const TexturePlace& place) { return StoredName(place); });
+    const CTextureIndexView view(
+        m_index, [this, &stored](const TexturePlace& place) { return StoredName(place, stored); });
     texture.fix = ProposeFix(texture.ref.path, view);
 }
 
-void CTextureCheck::Take(size_t index, ModelResult& result) {
+void CTextureCheck::Take(size_t index, ModelResult& result, std::string& stored) {
     const CheckedModel& model = result.model;
     if (!model.error.empty()) {
         LogPrintf("Model could not be read: %s\n", ShownName(model.error).c_str());
@@ -421,7 +521,9 @@ void CTextureCheck::Take(size_t index, ModelResult& result) {
     }
     m_summary.endedEarly += model.endedEarly ? 1 : 0;
     for (CheckedTexture& texture : result.textures) {
-        LookUp(texture);
+        if (!result.lookedUp) {
+            LookUp(texture, stored);
+        }
         ++m_summary.paths;
         switch (texture.status) {
         case TextureStatus::Missing:
@@ -456,24 +558,29 @@ RunResult CTextureCheck::Run() {
     if (!Report(0, 0.0f)) {
         return RunCancelled;
     }
-    // The workers read ahead while the index is built; their results are small, so they go
-    // as far ahead as they like.
-    COrderedPool<ModelResult> pool(count, SIZE_MAX);
+    // Every thread fills the index before it reads a model, and the workers look the paths up
+    // themselves once it is complete; this thread looks up those of the results made before.
+    PlanIndex();
+    COrderedPool<ModelResult> pool(count, kResultsAhead);
     const size_t jobs = std::min(count, static_cast<size_t>(std::max(m_options.jobs, 1)));
     if (jobs > 1) {
         StartWorkers(pool, static_cast<int>(jobs));
     }
-    BuildIndex();
+    CompleteIndex();
     CByteBuffer buffer(4096);
     CNifRewriter rewriter(nullptr);
+    std::string stored;
     for (size_t index = 0; index < count; ++index) {
         std::unique_ptr<ModelResult> done = pool.Take(index);
         // No worker did it, or one that ran out of memory left it to this thread.
         if (done == nullptr) {
-            done = Check(index, buffer, rewriter);
+            done = Check(index, buffer, rewriter, stored);
         }
-        Take(index, *done);
+        Take(index, *done, stored);
         pool.Done(index);
+        if (CSpentResults* spent = done->spent; spent != nullptr) {
+            spent->Put(std::move(done));
+        }
         if (!Report(static_cast<int32_t>(index), 1.0f)) {
             return RunCancelled;
         }

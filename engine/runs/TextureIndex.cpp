@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -57,21 +58,32 @@ bool TakesOver(const TexturePlace& place, const TexturePlace& held) {
 
 // Each shard keeps its names as records in one buffer of 32-bit words, which grows by doubling
 // and goes at once with the index: a record is found by its offset, and a lookup reads the
-// name and its first place from the same few bytes. A name's record: its size, the first link
-// of its further places, its first place (archive, entry, layer, loaded), then its bytes.
+// name and its first place from the same few bytes. A name's record: its size and flags, the
+// first link of its further places, its first place (archive, entry, layer; whether the game
+// loads it is a flag), the next name with the same file name, then its bytes. A loose file's
+// name added by its entry keeps no bytes (a flag says so), as the caller's list holds them;
+// its first place is always a loose file of that list.
 constexpr size_t kNameSize = 0;
 constexpr size_t kNameMore = 1;
 constexpr size_t kNamePlace = 2;
+constexpr size_t kNameSameFile = 5;
 constexpr size_t kNameBytes = 6;
-// A file name's record: its size, the first and the last link of its names, then its bytes.
+constexpr uint32_t kBorrowed = 0x80000000u; // flags of a name's size word
+constexpr uint32_t kUnloaded = 0x40000000u;
+constexpr uint32_t kSizeBits = 0x00ffffffu;
+// A name as the names of a file name refer to it: its shard in the high byte, its record in
+// the bits below.
+constexpr unsigned kRecordBits = 24;
+constexpr uint32_t kRecordMask = (uint32_t{1} << kRecordBits) - 1;
+// A file name's record: its size, the last of its names added, then its bytes.
 constexpr size_t kFileSize = 0;
 constexpr size_t kFileFirst = 1;
-constexpr size_t kFileLast = 2;
-constexpr size_t kFileBytes = 3;
+constexpr size_t kFileBytes = 2;
 
 std::string_view TextAt(const std::vector<uint32_t>& words, uint32_t record, size_t size,
                         size_t bytes) {
-    return {reinterpret_cast<const char*>(words.data() + record + bytes), words[record + size]};
+    return {reinterpret_cast<const char*>(words.data() + record + bytes),
+            words[record + size] & kSizeBits};
 }
 
 // Appends a record of header words followed by text; its offset.
@@ -84,20 +96,30 @@ uint32_t PutRecord(std::vector<uint32_t>& words, size_t header, std::string_view
     return static_cast<uint32_t>(at);
 }
 
+// The first place of the name whose record begins at words.
 TexturePlace PlaceAt(const uint32_t* words) {
-    return {words[0], words[1], words[2], words[3] != 0};
+    return {words[kNamePlace], words[kNamePlace + 1], words[kNamePlace + 2],
+            (words[kNameSize] & kUnloaded) == 0};
 }
 
 void PutPlace(uint32_t* words, const TexturePlace& place) {
-    words[0] = place.archive;
-    words[1] = place.entry;
-    words[2] = place.layer;
-    words[3] = place.loaded ? 1 : 0;
+    words[kNamePlace] = place.archive;
+    words[kNamePlace + 1] = place.entry;
+    words[kNamePlace + 2] = place.layer;
+    words[kNameSize] = (words[kNameSize] & ~kUnloaded) | (place.loaded ? 0 : kUnloaded);
 }
 
-// The next record after a name's.
-uint32_t NextName(const std::vector<uint32_t>& words, uint32_t record) {
-    return record + static_cast<uint32_t>(kNameBytes + (words[record + kNameSize] + 3) / 4);
+// A stored name folded into game form: in onStack when it fits, else in onHeap.
+template <size_t kRoom>
+std::string_view Fold(std::string_view name, char (&onStack)[kRoom],
+                      std::unique_ptr<char[]>& onHeap) {
+    char* folded = onStack;
+    if (name.size() > kRoom) {
+        onHeap = std::make_unique_for_overwrite<char[]>(name.size());
+        folded = onHeap.get();
+    }
+    std::transform(name.begin(), name.end(), folded, GameNameChar);
+    return {folded, name.size()};
 }
 
 // Numbers of keys with the low half of their hashes: open addressing, linear probing, never
@@ -155,13 +177,6 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// A name that has a file name: its shard and its record there.
-struct NameRef {
-    uint32_t shard;
-    uint32_t record;
-    uint32_t next; // the next name with the same file name, or kEmptySlot
-};
-
 } // namespace
 
 struct alignas(64) CTextureIndex::NameShard {
@@ -170,29 +185,64 @@ struct alignas(64) CTextureIndex::NameShard {
     std::vector<uint32_t> records;
     std::vector<Link> links;
     size_t names = 0;
+    const CPathList* loose = nullptr; // where the names kept without bytes are
 
-    std::string_view NameAt(uint32_t record) const {
+    bool Borrowed(uint32_t record) const { return (records[record + kNameSize] & kBorrowed) != 0; }
+    // The name as stored: in game form, or as the loose file's path spells it when borrowed.
+    std::string_view StoredAt(uint32_t record) const {
+        if (Borrowed(record)) {
+            return (*loose)[PlaceAt(&records[record]).entry];
+        }
         return TextAt(records, record, kNameSize, kNameBytes);
     }
+    bool Matches(uint32_t record, std::string_view game) const {
+        const std::string_view stored = StoredAt(record);
+        if (!Borrowed(record)) {
+            return stored == game;
+        }
+        return stored.size() == game.size() &&
+               std::equal(stored.begin(), stored.end(), game.begin(),
+                          [](char a, char b) { return GameNameChar(a) == b; });
+    }
+    // The name in game form, folded into onHeap when borrowed.
+    std::string_view NameAt(uint32_t record, std::unique_ptr<char[]>& onHeap) const {
+        if (!Borrowed(record)) {
+            return StoredAt(record);
+        }
+        const std::string_view stored = StoredAt(record);
+        onHeap = std::make_unique_for_overwrite<char[]>(stored.size());
+        std::transform(stored.begin(), stored.end(), onHeap.get(), GameNameChar);
+        return {onHeap.get(), stored.size()};
+    }
     uint32_t Find(std::string_view game, uint32_t hash) const {
-        return table.Find(hash, [&](uint32_t record) { return NameAt(record) == game; });
+        return table.Find(hash, [&](uint32_t record) { return Matches(record, game); });
     }
 
-    void Add(std::string_view game, uint32_t hash, const TexturePlace& place) {
+    // Adds a place of a name in game form; borrowed keeps no bytes, the place being a loose
+    // file of the list. The record of a name that was not there, else kNone.
+    uint32_t Add(std::string_view game, uint32_t hash, const TexturePlace& place, bool borrowed) {
         table.MakeRoom(names + 1);
         const size_t slot =
-            table.Probe(hash, [&](uint32_t record) { return NameAt(record) == game; });
+            table.Probe(hash, [&](uint32_t record) { return Matches(record, game); });
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
             AddPlace(known, place);
-            return;
+            return kNone;
+        }
+        // A name or a shard too large to be referred to is memory the index cannot have.
+        if (game.size() > kSizeBits ||
+            records.size() + kNameBytes + (borrowed ? 0 : (game.size() + 3) / 4) > kRecordMask) {
+            throw std::bad_alloc();
         }
         // The slot is taken last: memory that runs out before leaves no name half made.
-        const uint32_t record = PutRecord(records, kNameBytes, game);
-        records[record + kNameSize] = static_cast<uint32_t>(game.size());
+        const uint32_t record = PutRecord(records, kNameBytes, borrowed ? "" : game);
+        records[record + kNameSize] =
+            static_cast<uint32_t>(game.size()) | (borrowed ? kBorrowed : 0);
         records[record + kNameMore] = kNone;
-        PutPlace(&records[record + kNamePlace], place);
+        records[record + kNameSameFile] = kNone;
+        PutPlace(&records[record], place);
         table.Put(slot, hash, record);
         ++names;
+        return record;
     }
 
 private:
@@ -200,18 +250,18 @@ private:
     // already (one thread adds the loose files in order, another the archives in order).
     void AddPlace(uint32_t record, const TexturePlace& place) {
         uint32_t* words = &records[record];
-        const TexturePlace first = PlaceAt(words + kNamePlace);
+        const TexturePlace first = PlaceAt(words);
         const auto link = static_cast<uint32_t>(links.size());
         if (SamePlace(first, place)) {
             if (TakesOver(place, first)) {
-                PutPlace(words + kNamePlace, place);
+                PutPlace(words, place);
             }
             return;
         }
         if (Before(place, first)) {
             links.push_back({first, words[kNameMore]});
             words[kNameMore] = link;
-            PutPlace(words + kNamePlace, place);
+            PutPlace(words, place);
             return;
         }
         uint32_t previous = kNone;
@@ -231,10 +281,10 @@ private:
     }
 };
 
-struct CTextureIndex::FileNames {
+struct alignas(64) CTextureIndex::FileNames {
+    std::mutex mutex;
     CSlotTable table;
     std::vector<uint32_t> records;
-    std::vector<NameRef> links;
     size_t count = 0;
 
     std::string_view FileNameAt(uint32_t record) const {
@@ -244,54 +294,78 @@ struct CTextureIndex::FileNames {
         return table.Find(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
     }
 
-    void Add(std::string_view fileName, uint32_t hash, uint32_t shard, uint32_t name) {
+    // Makes name (a shard and record, as kRecordBits says) the file name's last name added;
+    // the one added before it, which it is to link to, or kNone.
+    uint32_t Add(std::string_view fileName, uint32_t hash, uint32_t name) {
         table.MakeRoom(count + 1);
         const size_t slot =
             table.Probe(hash, [&](uint32_t record) { return FileNameAt(record) == fileName; });
-        const auto link = static_cast<uint32_t>(links.size());
-        links.push_back({shard, name, kEmptySlot});
         if (const uint32_t known = table.NumberAt(slot); known != kEmptySlot) {
-            links[records[known + kFileLast]].next = link;
-            records[known + kFileLast] = link;
-            return;
+            return std::exchange(records[known + kFileFirst], name);
         }
         const uint32_t record = PutRecord(records, kFileBytes, fileName);
         records[record + kFileSize] = static_cast<uint32_t>(fileName.size());
-        records[record + kFileFirst] = link;
-        records[record + kFileLast] = link;
+        records[record + kFileFirst] = name;
         table.Put(slot, hash, record);
         ++count;
+        return kNone;
     }
 };
 
-CTextureIndex::CTextureIndex() : m_names(std::make_unique<NameShard[]>(kShards)) {}
+CTextureIndex::CTextureIndex(const CPathList* loose)
+    : m_names(std::make_unique<NameShard[]>(kShards)),
+      m_fileNames(std::make_unique<FileNames[]>(kShards)), m_pLoose(loose) {
+    for (size_t i = 0; i < kShards; ++i) {
+        m_names[i].loose = loose;
+    }
+}
 
 CTextureIndex::~CTextureIndex() = default;
 
-void CTextureIndex::Reserve(size_t names) {
+void CTextureIndex::Reserve(size_t names, size_t bytes) {
     // A shard's share, with room for the spread between shards; the records grow as they must.
     const size_t share = names / kShards + names / kShards / 4 + 16;
+    const size_t words = share * kNameBytes + (bytes / kShards + bytes / kShards / 4) / 4 + share;
     for (size_t i = 0; i < kShards; ++i) {
         NameShard& shard = m_names[i];
         const std::lock_guard lock(shard.mutex);
         shard.table.MakeRoom(share);
+        shard.records.reserve(words);
     }
+    // Many names may share a few file names: their tables grow with the file names found.
 }
 
 void CTextureIndex::Add(std::string_view name, const TexturePlace& place) {
     char onStack[kFoldedOnStack];
     std::unique_ptr<char[]> onHeap;
-    char* folded = onStack;
-    if (name.size() > sizeof(onStack)) {
-        onHeap = std::make_unique_for_overwrite<char[]>(name.size());
-        folded = onHeap.get();
-    }
-    std::transform(name.begin(), name.end(), folded, GameNameChar);
-    const std::string_view game(folded, name.size());
+    AddFolded(Fold(name, onStack, onHeap), place, false);
+}
+
+void CTextureIndex::AddLoose(uint32_t entry, uint32_t layer) {
+    char onStack[kFoldedOnStack];
+    std::unique_ptr<char[]> onHeap;
+    AddFolded(Fold((*m_pLoose)[entry], onStack, onHeap), {TexturePlace::kLoose, entry, layer, true},
+              true);
+}
+
+void CTextureIndex::AddFolded(std::string_view game, const TexturePlace& place, bool borrowed) {
     const uint64_t hash = Hash(game);
-    NameShard& shard = m_names[ShardOf(hash)];
+    const uint32_t number = ShardOf(hash);
+    NameShard& shard = m_names[number];
     const std::lock_guard lock(shard.mutex);
-    shard.Add(game, static_cast<uint32_t>(hash), place);
+    const uint32_t record = shard.Add(game, static_cast<uint32_t>(hash), place, borrowed);
+    if (record == kNone) {
+        return;
+    }
+    // A new name's file name is indexed as it comes, by the thread that adds it, under both
+    // locks (the name's first, always, so that no two threads wait for each other): the name's
+    // record takes the link to the file name's name before it.
+    const std::string_view fileName = FileNameOf(game);
+    const uint64_t fileHash = Hash(fileName);
+    FileNames& files = m_fileNames[ShardOf(fileHash)];
+    const std::lock_guard filesLock(files.mutex);
+    shard.records[record + kNameSameFile] =
+        files.Add(fileName, static_cast<uint32_t>(fileHash), number << kRecordBits | record);
 }
 
 CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
@@ -302,46 +376,27 @@ CTextureIndex::Found CTextureIndex::FindName(std::string_view game) const {
         return {false, {}, nullptr, kNone};
     }
     const uint32_t* words = &shard.records[record];
-    return {true, PlaceAt(words + kNamePlace), shard.links.data(), words[kNameMore]};
-}
-
-const CTextureIndex::FileNames& CTextureIndex::IndexFileNames() const {
-    std::call_once(m_fileNamesOnce, [this] {
-        size_t names = 0;
-        for (size_t i = 0; i < kShards; ++i) {
-            names += m_names[i].names;
-        }
-        auto files = std::make_unique<FileNames>();
-        files->table.MakeRoom(names);
-        files->links.reserve(names);
-        for (uint32_t i = 0; i < kShards; ++i) {
-            const std::vector<uint32_t>& records = m_names[i].records;
-            for (uint32_t record = 0; record < records.size(); record = NextName(records, record)) {
-                const std::string_view fileName = FileNameOf(m_names[i].NameAt(record));
-                files->Add(fileName, static_cast<uint32_t>(Hash(fileName)), i, record);
-            }
-        }
-        m_fileNames = std::move(files);
-    });
-    return *m_fileNames;
+    return {true, PlaceAt(words), shard.links.data(), words[kNameMore]};
 }
 
 void CTextureIndex::VisitFileName(std::string_view fileName, const FileNameVisit& visit) const {
-    const FileNames& files = IndexFileNames();
-    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(Hash(fileName)));
+    const uint64_t hash = Hash(fileName);
+    const FileNames& files = m_fileNames[ShardOf(hash)];
+    const uint32_t file = files.Find(fileName, static_cast<uint32_t>(hash));
     if (file == kEmptySlot) {
         return;
     }
-    for (uint32_t at = files.records[file + kFileFirst]; at != kEmptySlot;
-         at = files.links[at].next) {
-        const NameShard& shard = m_names[files.links[at].shard];
-        const uint32_t record = files.links[at].record;
-        const std::string_view game = shard.NameAt(record);
-        visit(game, PlaceAt(&shard.records[record + kNamePlace]));
+    for (uint32_t name = files.records[file + kFileFirst]; name != kNone;) {
+        const NameShard& shard = m_names[name >> kRecordBits];
+        const uint32_t record = name & kRecordMask;
+        std::unique_ptr<char[]> onHeap;
+        const std::string_view game = shard.NameAt(record, onHeap);
+        visit(game, PlaceAt(&shard.records[record]));
         for (uint32_t link = shard.records[record + kNameMore]; link != kNone;
              link = shard.links[link].next) {
             visit(game, shard.links[link].place);
         }
+        name = shard.records[record + kNameSameFile];
     }
 }
 

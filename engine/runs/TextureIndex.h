@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FixProposal.h"
+#include "PathList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,23 +26,31 @@ struct TexturePlace {
 
 // Every texture name of a check, each with the places that hold it. Names are given as stored
 // and kept as the game compares them (GameName: ASCII lower case, '\' for '/'), in a few large
-// buffers that go all at once with the index; a name costs no allocation of its own.
+// buffers that go all at once with the index; a name costs no allocation of its own, and a
+// loose file's name added by its entry (AddLoose) not even its bytes. The file names are
+// indexed as the names are added.
 //
 // Add may be called from several threads at once. The lookups begin once the index is complete:
 // every Add has returned on a thread that has since been joined by (or otherwise synchronised
 // with) the looking thread. Lookups may then run side by side.
 class CTextureIndex {
 public:
-    CTextureIndex();
+    // loose, when given, holds the loose files' paths that AddLoose adds; it must outlive the
+    // index and not change meanwhile.
+    explicit CTextureIndex(const CPathList* loose = nullptr);
     ~CTextureIndex();
     CTextureIndex(const CTextureIndex&) = delete;
     CTextureIndex& operator=(const CTextureIndex&) = delete;
 
-    // Makes room for about this many names in all, so that the tables need not grow.
-    void Reserve(size_t names);
+    // Makes room for about this many names in all, of about this many bytes together, so that
+    // the tables need not grow (and hold the old and the new copy while they do).
+    void Reserve(size_t names, size_t bytes = 0);
     // Adds a place of a name as stored. The same loose file (entry and layer) is held once, and
     // of several files of one archive with one name only the first (the lowest entry).
     void Add(std::string_view name, const TexturePlace& place);
+    // Adds loose file entry of the list the index was made with, in layer, as Add would; the
+    // name's bytes are read from the list, not copied.
+    void AddLoose(uint32_t entry, uint32_t layer);
 
     // Calls visit(const TexturePlace&) for each place of a name in game form: loose files in the
     // order of their entries (then layers), then archives in the order of their numbers. False
@@ -61,7 +70,7 @@ public:
     using FileNameVisit = std::function<void(std::string_view game, const TexturePlace& place)>;
     // Calls visit with each name in game form whose file name (what follows its last '\') is
     // fileName, once for each of its places in the order VisitName gives them; the names come
-    // in no fixed order. The first call indexes the file names (a pass over every name, once).
+    // in no fixed order.
     void VisitFileName(std::string_view fileName, const FileNameVisit& visit) const;
 
 private:
@@ -81,12 +90,13 @@ private:
     struct FileNames;
 
     Found FindName(std::string_view game) const;
-    const FileNames& IndexFileNames() const;
+    void AddFolded(std::string_view game, const TexturePlace& place, bool borrowed);
 
     std::unique_ptr<NameShard[]> m_names; // by the hash of the name
-    // The file names, indexed at the first lookup by a file name: the check itself needs none.
-    mutable std::once_flag m_fileNamesOnce;
-    mutable std::unique_ptr<FileNames> m_fileNames;
+    // The file names by their hashes, each with the names that have it, filled as names are
+    // added.
+    std::unique_ptr<FileNames[]> m_fileNames;
+    const CPathList* m_pLoose;
 };
 
 // The index as fix proposals look it up: each place spelled as stored by the caller's spelling

@@ -130,6 +130,61 @@ TEST(TextureCheckTest, ReportsWhereEveryPathLeadsInAFixedOrderWithAnyJobs) {
     }
 }
 
+// Each path of one model with where it leads and its fix, as one line.
+class CLineRecorder : public ICheckObserver {
+public:
+    explicit CLineRecorder(std::string model) : m_model(std::move(model)) {}
+    void OnModel(int32_t, int32_t, const CheckedModel& model,
+                 const std::vector<CheckedTexture>& textures) override {
+        if (model.name != m_model) {
+            return;
+        }
+        for (const CheckedTexture& texture : textures) {
+            std::string line = texture.ref.path + " " + TextureStatusName(texture.status);
+            for (const std::string& place : texture.places) {
+                line += " [" + place + "]";
+            }
+            lines.push_back(line + " fix " + texture.fix.path + " (" + texture.fix.why + ")");
+        }
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::string m_model;
+};
+
+// More names than one thread indexes at once, added by several threads: a name's places still
+// come loose files first in byte order, then archives, and fixes look among all of them, with
+// any number of jobs.
+TEST(TextureCheckTest, AnIndexFilledByManyThreadsGivesThePlacesInTheirOrder) {
+    const CTempFolder folder;
+    datatree::Build(folder.Path());
+    for (int i = 0; i < 4500; ++i) {
+        folder.Write("textures/bulk/" + std::to_string(i) + ".dds", "");
+    }
+    // Two spellings of one name, with the bulk between them in byte order.
+    folder.Write("TEXTURES/SPREAD/X.DDS", "");
+    folder.Write("textures/spread/x.dds", "");
+    folder.Write("meshes/spread.nif", fixture::Ref("textures\\spread\\x.dds") +
+                                          fixture::Ref("Textures\\Bulk\\4499.dds") +
+                                          fixture::Ref("textures\\elsewhere\\4321.dds") +
+                                          fixture::Ref("textures\\archived\\a.dds"));
+    const std::vector<std::string> expected = {
+        "textures\\spread\\x.dds loose [TEXTURES/SPREAD/X.DDS] [textures/spread/x.dds] fix  "
+        "(none)",
+        "Textures\\Bulk\\4499.dds loose [textures/bulk/4499.dds] fix  (none)",
+        "textures\\elsewhere\\4321.dds missing fix textures\\bulk\\4321.dds (moved)",
+        "textures\\archived\\a.dds archive [Textures.bsa] fix  (none)",
+    };
+    for (const int jobs : {1, 3, 8}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        CLineRecorder recorder("meshes/spread.nif");
+        CheckSummary summary;
+        ASSERT_EQ(RunTextureCheck(folder.Path(), {jobs}, nullptr, &recorder, summary), RunDone);
+        EXPECT_EQ(recorder.lines, expected);
+    }
+}
+
 // A Data folder named through a link (a game's folder linked into a prefix) is that folder.
 TEST(TextureCheckTest, ADataFolderThatIsALinkIsChecked) {
     const CTempFolder folder;

@@ -57,6 +57,33 @@ struct Added {
     TexturePlace place;
 };
 
+// The loose paths at the entries the loose places name, for an index that reads them there.
+CPathList LooseList(const std::vector<Added>& added) {
+    std::vector<std::string> names;
+    for (const Added& one : added) {
+        if (one.place.IsLoose()) {
+            names.resize(std::max<size_t>(names.size(), one.place.entry + 1));
+            names[one.place.entry] = one.name;
+        }
+    }
+    CPathList list;
+    for (const std::string& name : names) {
+        list.Append(name);
+    }
+    return list;
+}
+
+// Adds every name; with byEntry, the loose files' by their entries in the index's list.
+void AddAll(CTextureIndex& index, const std::vector<Added>& added, bool byEntry) {
+    for (const Added& one : added) {
+        if (byEntry && one.place.IsLoose()) {
+            index.AddLoose(one.place.entry, one.place.layer);
+        } else {
+            index.Add(one.name, one.place);
+        }
+    }
+}
+
 TEST(TextureIndexTest, FindsEveryPlaceOfANameInTheGamesFormInOrder) {
     const std::string longName = "Textures/" + std::string(600, 'A') + "/X.dds";
     const std::string longGame = "textures\\" + std::string(600, 'a') + "\\x.dds";
@@ -102,28 +129,24 @@ TEST(TextureIndexTest, FindsEveryPlaceOfANameInTheGamesFormInOrder) {
          {"loose 0"}},
         {"an empty name", {{"", Archived(0, 0)}}, "", {"archive 0 file 0"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CTextureIndex index;
-        for (const Added& added : c.added) {
-            index.Add(added.name, added.place);
+    for (const bool byEntry : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (byEntry ? ", loose files by entry" : ""));
+            const CPathList loose = LooseList(c.added);
+            CTextureIndex index(&loose);
+            AddAll(index, c.added, byEntry);
+            EXPECT_EQ(Places(index, c.lookup), c.expected);
         }
-        EXPECT_EQ(Places(index, c.lookup), c.expected);
     }
 }
 
 TEST(TextureIndexTest, FindsTheNamesOfAFileNameWhateverTheirFolders) {
-    CTextureIndex index;
-    for (const Added& added : std::vector<Added>{
-             {"textures/armor/X.dds", Loose(0)},
-             {"Textures\\Other\\x.DDS", Archived(0, 1)},
-             {"textures\\other\\x.dds", Loose(2)},
-             {"x.dds", Loose(1)},
-             {"textures\\x.dds\\y.dds", Loose(3)},
-             {"textures\\ax.dds", Loose(4)},
-         }) {
-        index.Add(added.name, added.place);
-    }
+    const std::vector<Added> added = {
+        {"textures/armor/X.dds", Loose(0)},   {"Textures\\Other\\x.DDS", Archived(0, 1)},
+        {"textures\\other\\x.dds", Loose(2)}, {"x.dds", Loose(1)},
+        {"textures\\x.dds\\y.dds", Loose(3)}, {"textures\\ax.dds", Loose(4)},
+        {"Textures/Sub\\Y.DDS", Loose(5)},
+    };
     struct Case {
         std::string fileName;
         std::vector<std::string> expected;
@@ -132,14 +155,19 @@ TEST(TextureIndexTest, FindsTheNamesOfAFileNameWhateverTheirFolders) {
         {"x.dds",
          {"textures\\armor\\x.dds: loose 0", "textures\\other\\x.dds: loose 2",
           "textures\\other\\x.dds: archive 0 file 1", "x.dds: loose 1"}},
-        {"y.dds", {"textures\\x.dds\\y.dds: loose 3"}},
+        {"y.dds", {"textures\\sub\\y.dds: loose 5", "textures\\x.dds\\y.dds: loose 3"}},
         {"X.dds", {}},
         {"armor", {}},
         {"dds", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileName);
-        EXPECT_EQ(WithFileName(index, c.fileName), c.expected);
+    for (const bool byEntry : {false, true}) {
+        const CPathList loose = LooseList(added);
+        CTextureIndex index(&loose);
+        AddAll(index, added, byEntry);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fileName + (byEntry ? ", loose files by entry" : ""));
+            EXPECT_EQ(WithFileName(index, c.fileName), c.expected);
+        }
     }
 }
 
@@ -196,7 +224,7 @@ TEST(TextureIndexTest, ThreadsThatAddSideBySideMakeTheSameIndex) {
             ASSERT_EQ(Places(index, name(i)), expected) << name(i);
         }
         EXPECT_EQ(Places(index, name(kNames)), std::vector<std::string>{});
-        // Threads that look up file names at once: the first lookup indexes them, once.
+        // Threads that look up file names at once.
         std::vector<std::vector<std::string>> inFolders(4);
         threads.clear();
         for (size_t t = 0; t < inFolders.size(); ++t) {

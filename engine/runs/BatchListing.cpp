@@ -12,7 +12,7 @@
 namespace {
 
 bool ListNames(const std::string& sourceDir, const std::string& destinationDir, bool recursive,
-               std::vector<std::string>& names, Failure& failure) {
+               int jobs, std::vector<std::string>& names, Failure& failure) {
     if (!recursive) {
         if (!ListNifFiles(sourceDir, names, &failure)) {
             LogPrintf("No input files found.\n");
@@ -22,7 +22,7 @@ bool ListNames(const std::string& sourceDir, const std::string& destinationDir, 
     }
     FileIdentity destination;
     const bool skip = IdentifyFile(destinationDir, destination);
-    switch (ListNifTree(sourceDir, skip ? &destination : nullptr, names, failure)) {
+    switch (ListNifTree(sourceDir, skip ? &destination : nullptr, names, failure, jobs)) {
     case TreeListing::Listed:
         return true;
     case TreeListing::Empty:
@@ -38,8 +38,8 @@ bool ListNames(const std::string& sourceDir, const std::string& destinationDir, 
 } // namespace
 
 bool ListBatch(const std::string& sourceDir, const std::string& destinationDir, bool recursive,
-               BatchListing& listing, Failure& failure) {
-    if (!ListNames(sourceDir, destinationDir, recursive, listing.names, failure)) {
+               int jobs, BatchListing& listing, Failure& failure) {
+    if (!ListNames(sourceDir, destinationDir, recursive, jobs, listing.names, failure)) {
         return false;
     }
     listing.source.Reset(::open(sourceDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -18,6 +18,7 @@ struct BatchListing {
 
 // Lists the *.nif files of sourceDir (with recursive, those of every sub-folder too, but never
 // of the destination inside it) and opens the two folders. False, logged, when there is no file
-// or a folder cannot be listed; failure then says why where the system said why.
+// or a folder cannot be listed; failure then says why where the system said why. The tree is
+// walked with up to jobs threads.
 bool ListBatch(const std::string& sourceDir, const std::string& destinationDir, bool recursive,
-               BatchListing& listing, Failure& failure);
+               int jobs, BatchListing& listing, Failure& failure);

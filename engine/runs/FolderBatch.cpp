@@ -141,7 +141,8 @@ private:
 
 RunResult CBatchRun::Run() {
     ForgetSweptFolders();
-    if (!ListBatch(m_sourceDir, m_destinationDir, m_options.recursive, m_listing, m_failure)) {
+    if (!ListBatch(m_sourceDir, m_destinationDir, m_options.recursive, m_options.jobs, m_listing,
+                   m_failure)) {
         return RunFailed;
     }
     const auto total = static_cast<int32_t>(m_listing.names.size());

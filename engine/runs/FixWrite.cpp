@@ -12,6 +12,7 @@
 #include "Paths.h"
 #include "Rebuild.h"
 #include "RunEnd.h"
+#include "RunEntry.h"
 #include "ShownName.h"
 #include "TableSource.h"
 #include "TextureScanner.h"
@@ -374,19 +375,14 @@ RunResult RunFixPlans(const std::vector<FixPlan>& plans, const std::string& outD
 RunResult RunFixPlans(IFixPlans& plans, const std::string& outDir, const FixWriteOptions& options,
                       IProgressSink* progress, FixSummary& summary, Failure* failure) {
     Failure why;
-    RunResult result = RunFailed;
-    try {
+    // Memory that runs out: the models written so far stay written and logged.
+    const RunResult result = CatchingMemory(outDir, why, [&] {
         CFixRun run(plans, outDir, options, progress, summary);
-        result = run.Run();
+        const RunResult done = run.Run();
         why = run.GetFailure();
-    } catch (const std::bad_alloc&) {
-        // The models written so far stay written and logged.
-        why = Failure::OutOfMemory(outDir);
-        LogFileFailure(why);
-    }
-    if (failure != nullptr) {
-        *failure = result == RunFailed ? why : Failure{};
-    }
+        return done;
+    });
+    GiveFailure(result, why, failure);
     LogFixEnd(result, summary, options.dryRun);
     return result;
 }

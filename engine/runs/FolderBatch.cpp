@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "Paths.h"
 #include "RunEnd.h"
+#include "RunEntry.h"
 #include "ShownName.h"
 
 #include <algorithm>
@@ -282,22 +283,18 @@ RunResult RunFolderBatch(const std::string& sourceDir, const std::string& destin
                          const std::vector<ReplacementRule>& rules, const BatchOptions& options,
                          IProgressSink* progress, IBatchObserver* observer, Failure* failure) {
     Failure why;
-    RunResult result = RunFailed;
-    try {
+    // Memory that runs out for the run's own lists: the files written so far stay written and
+    // logged.
+    const RunResult result = CatchingMemory(sourceDir, why, [&] {
         // A worker's lines go to the text of the file it works on, and so do those of this
         // thread while it works on a file; the lines of a file reach this thread's sink once
         // it is done.
         CBatchRun run(sourceDir, destinationDir, rules, options, progress, observer);
-        result = run.Run();
+        const RunResult done = run.Run();
         why = run.GetFailure();
-    } catch (const std::bad_alloc&) {
-        // The run's own lists: the files written so far stay written and logged.
-        why = Failure::OutOfMemory(sourceDir);
-        LogFileFailure(why);
-    }
-    if (failure != nullptr) {
-        *failure = result == RunFailed ? why : Failure{};
-    }
+        return done;
+    });
+    GiveFailure(result, why, failure);
     LogBatchEnd(result, options.dryRun);
     return result;
 }

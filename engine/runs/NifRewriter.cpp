@@ -4,25 +4,19 @@
 #include "FolderBatch.h"
 #include "Log.h"
 #include "Rebuild.h"
+#include "RunEntry.h"
 #include "TableSource.h"
 
 #include <new>
 
 namespace {
 
-// Runs one operation, which leaves why it failed in why; memory that runs out inside it fails
-// the operation for path, the one place of a run where that is caught. failure, when given,
+// Runs one operation, which leaves why it failed in why (CatchingMemory); failure, when given,
 // receives why.
 template <typename Operation>
 RunResult FailingOnMemory(const std::string& path, Failure& why, Failure* failure, Operation run) {
     why = {};
-    RunResult result = RunFailed;
-    try {
-        result = run();
-    } catch (const std::bad_alloc&) {
-        why = Failure::OutOfMemory(path);
-        LogFileFailure(why);
-    }
+    const RunResult result = CatchingMemory(path, why, run);
     if (failure != nullptr) {
         *failure = why;
     }

@@ -9,6 +9,7 @@
 #include "OrderedPool.h"
 #include "Paths.h"
 #include "RunEnd.h"
+#include "RunEntry.h"
 #include "ShownName.h"
 #include "TextureIndex.h"
 #include "TreeWalk.h"
@@ -611,18 +612,13 @@ RunResult RunTextureCheck(const std::string& dataDir, const CheckOptions& option
                           Failure* failure) {
     summary = CheckSummary{};
     Failure why;
-    RunResult result = RunFailed;
-    try {
+    const RunResult result = CatchingMemory(dataDir, why, [&] {
         CTextureCheck check(dataDir, options, progress, observer, summary);
-        result = check.Run();
+        const RunResult checked = check.Run();
         why = check.GetFailure();
-    } catch (const std::bad_alloc&) {
-        why = Failure::OutOfMemory(dataDir);
-        LogFileFailure(why);
-    }
-    if (failure != nullptr) {
-        *failure = result == RunFailed ? why : Failure{};
-    }
+        return checked;
+    });
+    GiveFailure(result, why, failure);
     LogCheckEnd(result, summary);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "FileIo.h"
 
+#include "FileSizeLimit.h"
 #include "NifFixture.h"
 #include "Unprivileged.h"
 
@@ -183,20 +184,14 @@ TEST(FileIoTest, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
         folder.Write("out.nif", "old content");
         CByteBuffer buffer(4096);
         Load(buffer, std::string(65536, 'n'));
-        // A file size limit makes the write fail for root too; the signal it raises is ignored
-        // so that the write reports EFBIG instead.
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 4096;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         Failure failure;
-        const FileReplaceResult result =
-            ReplaceFileContents(folder.File("out.nif"), buffer.GetData(), buffer.GetLength(),
-                                nullptr, temporary, &failure);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        FileReplaceResult result = FileReplaceResult::Replaced;
+        {
+            const CFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.Set());
+            result = ReplaceFileContents(folder.File("out.nif"), buffer.GetData(),
+                                         buffer.GetLength(), nullptr, temporary, &failure);
+        }
 
         EXPECT_EQ(result, FileReplaceResult::CannotWrite);
         EXPECT_EQ(failure.Text(), folder.File("out.nif") + ": File too large");
@@ -211,16 +206,13 @@ TEST(FileIoTest, FailedWriteIsLoggedAsTheWriteFailure) {
     folder.Write("out.nif", "old content");
     CByteBuffer buffer(4096);
     Load(buffer, std::string(65536, 'n'));
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     CLogRecorder log;
-    const bool written = Write(folder.File("out.nif"), buffer);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const CFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        written = Write(folder.File("out.nif"), buffer);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(log.Text(), "Fatal error: could write output file \"" + folder.File("out.nif") +
                               "\"! Disk full?\n");

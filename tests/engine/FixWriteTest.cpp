@@ -2,14 +2,13 @@
 #include "FixInto.h"
 
 #include "DataTree.h"
+#include "FileSizeLimit.h"
 #include "NifFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 using fixture::CLogRecorder;
 using fixture::CTempFolder;
@@ -236,17 +235,12 @@ TEST(FixWriteTest, AModelThatCannotBeWrittenEndsTheRunWithTheOnesBeforeWritten) 
         for (const char* name : {"c", "d", "e", "f"}) {
             datatree::WriteFile(data + "/meshes/" + name + ".nif", TwinModel("t"));
         }
-        // A file size limit makes the write fail for root too; the signal it raises is ignored
-        // so that the write reports EFBIG instead.
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 4096;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const FixRun run = Fix(data, folder.File("Out"), jobs);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        FixRun run;
+        {
+            const CFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.Set());
+            run = Fix(data, folder.File("Out"), jobs);
+        }
 
         EXPECT_EQ(run.result, RunFailed) << run.log;
         EXPECT_EQ(run.failure.path, folder.File("Out/meshes/b.nif"));

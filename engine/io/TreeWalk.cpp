@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "Paths.h"
+#include "WorkerThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -121,18 +121,7 @@ bool CTreeWalk::Open(Failure& failure) {
 }
 
 void CTreeWalk::Run(int jobs) {
-    std::vector<std::thread> threads;
-    for (int i = 1; i < jobs; ++i) {
-        try {
-            threads.emplace_back([this] { Work(); });
-        } catch (...) {
-            break; // no more threads to be had: those there are do the rest
-        }
-    }
-    Work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    RunSideBySide(jobs, [this] { Work(); });
     if (m_error) {
         std::rethrow_exception(m_error);
     }

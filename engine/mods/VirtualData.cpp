@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "Paths.h"
 #include "TreeWalk.h"
+#include "WorkerThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -78,18 +78,7 @@ void ListLayers(const std::vector<DataLayer>& layers, int jobs, std::vector<List
         }
     };
     const size_t threads = std::min(layers.size(), static_cast<size_t>(std::max(jobs, 1)));
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < threads; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those there are do the rest
-        }
-    }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    RunSideBySide(static_cast<int>(threads), work);
 }
 
 // The paths of all layers by their folded form, each the first one added: the top layer's.

@@ -1,8 +1,10 @@
 #include "WorkerThread.h"
 
+#include <memory>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,4 +66,19 @@ void CWorkerThread::Join() {
 void* CWorkerThread::Run(void* self) {
     static_cast<CWorkerThread*>(self)->m_work();
     return nullptr;
+}
+
+void RunSideBySide(int threads, const std::function<void()>& work) {
+    std::vector<std::unique_ptr<CWorkerThread>> helpers;
+    for (int i = 1; i < threads; ++i) {
+        auto helper = std::make_unique<CWorkerThread>();
+        if (!helper->Start(work)) {
+            break; // no more threads to be had: those there are do the rest
+        }
+        helpers.push_back(std::move(helper));
+    }
+    work();
+    for (const std::unique_ptr<CWorkerThread>& helper : helpers) {
+        helper->Join();
+    }
 }

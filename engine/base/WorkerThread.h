@@ -30,3 +30,7 @@ private:
     pthread_t m_thread{};
     bool m_bRunning = false;
 };
+
+// Runs work on the calling thread and on up to threads - 1 more, as many as can be made, and
+// waits for all of them: work takes its share of what is to be done until nothing is left.
+void RunSideBySide(int threads, const std::function<void()>& work);
